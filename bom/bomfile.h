@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+/// One BOM report in memory: its title and a fixed table with one row per reference
+/// designator. The table ends at the first row whose No is 0, or after MaxParts rows.
+class TBomFile {
+public:
+    struct PartsInfo {
+        std::int32_t No = 0;   ///< item number; 0 marks the end of the table
+        std::int32_t Qty = 0;  ///< the quantity the BOM states for the item, not a row count
+        std::string Ref;       ///< one reference designator
+        std::string Part;      ///< the item's part text
+    };
+
+    TBomFile();
+
+    /// Reads the report into Title and Parts. Returns "" on success, else "File in Use...",
+    /// "File Error...", "File Format Error...", "file error" or "parts count overflow"
+    /// (after showing "sorry, parts count overflow..."). Throws EConvertError for an item
+    /// number or quantity that is not an integer; the file is closed first.
+    /// Rows behind the table keep what an earlier read left in them, but No 0.
+    std::string ReadBom(std::string path);
+
+    /// Writes the all-parts list (one line per row) beside the BOM: its base name followed
+    /// by "All.csv" for the delimiter "," and "All.txt" for any other. Returns "" or
+    /// "File in Use..." / "File Error...".
+    std::string WriteAllParts(std::string path, std::string delimiter) const;
+
+    const std::int32_t MaxParts = 10000;
+    std::vector<PartsInfo> Parts;
+    std::string Title;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,39 @@
+#include "bomtext.h"
+
+#include <algorithm>
+
+namespace kelvo {
+
+std::string CutCrLf(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) return path;
+    return path.substr(0, dot);
+}
+
+std::string QuoteField(std::string_view field, std::string_view delimiter)
+{
+    const bool needsQuotes = field.find_first_of("\"\r\n") != std::string_view::npos ||
+                             (!delimiter.empty() && field.find(delimiter) != std::string_view::npos);
+    if (!needsQuotes) return std::string(field);
+    std::string quoted = "\"";
+    for (char c : field) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,75 @@
+// The two list files share one framing: the name beside the BOM, a header block of the
+// title, the BOM path and the date-time line, an empty line, the column header line, then
+// the data lines. Only the suffix, the column names and the data lines differ.
+
+#include "bomfile.h"
+#include "bomtext.h"
+#include "datetime.h"
+#include "textfile.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace kelvo {
+
+namespace {
+
+class ListFile {
+public:
+    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)) {}
+
+    OpenResult Open(const std::string& path) { return out_.Open(path); }
+    bool Close() { return out_.Close(); }
+
+    /// Writes one line: the fields, each quoted where needed, between delimiters.
+    void Line(std::initializer_list<std::string_view> fields)
+    {
+        line_.clear();
+        for (const std::string_view* field = fields.begin(); field != fields.end(); ++field) {
+            if (field != fields.begin()) line_ += delimiter_;
+            line_ += QuoteField(*field, delimiter_);
+        }
+        line_ += '\n';
+        out_.Write(line_);
+    }
+
+private:
+    std::string delimiter_;
+    std::string line_;
+    TextWriter out_;
+};
+
+/// Opens the list beside the BOM, writes the framing around one data line per table row
+/// and closes it.
+template <typename DataLine>
+std::string WriteList(const TBomFile& bom, const std::string& bomPath,
+                      const std::string& delimiter, const char* suffix,
+                      std::initializer_list<std::string_view> columns, DataLine dataLine)
+{
+    const std::string path = BaseName(bomPath) + suffix + (delimiter == "," ? ".csv" : ".txt");
+    ListFile list(delimiter);
+    try {
+        if (list.Open(path) != OpenResult::Opened) return "File Error...";
+    } catch (...) {
+        return "File in Use...";
+    }
+    list.Line({bom.Title});
+    list.Line({bomPath});
+    list.Line({NowText()});
+    list.Line({""});
+    list.Line(columns);
+    for (std::int32_t i = 0; i < bom.MaxParts && bom.Parts[i].No != 0; ++i) dataLine(list, i);
+    return list.Close() ? "" : "File Error...";
+}
+
+}  // namespace
+
+std::string TBomFile::WriteAllParts(std::string path, std::string delimiter) const
+{
+    return WriteList(*this, path, delimiter, "All", {"ref", "part", "Q'ty"},
+                     [this](ListFile& list, std::int32_t i) {
+                         list.Line({Parts[i].Ref, Parts[i].Part, "1"});
+                     });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,26 @@
+#include "convert.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace kelvo {
+
+std::int32_t StrToInt(const std::string& text)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const bool hasSign = first != last && (*first == '+' || *first == '-');
+    const char* digits = hasSign ? first + 1 : first;
+    if (first != last && *first == '+') ++first;  // from_chars takes "-" but not "+"
+    const bool wellFormed =
+        digits != last && std::all_of(digits, last, [](char c) { return c >= '0' && c <= '9'; });
+    std::int32_t value = 0;
+    if (!wellFormed || std::from_chars(first, last, value).ec != std::errc()) {
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    }
+    return value;
+}
+
+std::string IntToStr(std::int32_t value) { return std::to_string(value); }
+
+}  // namespace kelvo

@@ -1,0 +1,34 @@
+#include "datetime.h"
+
+namespace kelvo {
+
+namespace {
+
+std::string Format(const char* format, const std::tm& moment)
+{
+    char text[256];
+    const std::size_t length = std::strftime(text, sizeof text, format, &moment);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+std::string DateTimeToStr(const std::tm& moment)
+{
+    std::string text = Format("%x", moment);
+    if (moment.tm_hour != 0 || moment.tm_min != 0 || moment.tm_sec != 0) {
+        text += ' ';
+        text += Format("%X", moment);
+    }
+    return text;
+}
+
+std::string NowText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return DateTimeToStr(local);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,29 @@
+#include "message.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace kelvo {
+
+namespace {
+
+MessageSink& CurrentSink()
+{
+    static MessageSink sink;
+    return sink;
+}
+
+}  // namespace
+
+MessageSink SetMessageSink(MessageSink sink) { return std::exchange(CurrentSink(), std::move(sink)); }
+
+void ShowMessage(const std::string& text)
+{
+    if (CurrentSink()) {
+        CurrentSink()(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
+}  // namespace kelvo

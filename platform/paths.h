@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace kelvo {
+
+/// The folder part of a path: everything up to and including its last "/"; the empty
+/// text when the path holds no "/".
+std::string ExtractFilePath(const std::string& path);
+
+/// True for an existing regular file (or a link to one); false for a folder.
+bool FileExists(const std::string& path);
+
+/// The running executable's full path, from /proc/self/exe; empty if it cannot be read.
+std::string ExecutablePath();
+
+}  // namespace kelvo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "bomfile.h"
+#include "message.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvo::test {
+
+/// A report of n references in one item per reference, shaped like a real report.
+inline std::string ReportOfReferences(int count)
+{
+    std::string text = "BIG BOARD\r\nItem\tQuantity\tReference\tPart\r\n";
+    for (int i = 1; i <= count; ++i) {
+        text += std::to_string(i) + "\t1\tR" + std::to_string(i) + "\t10k\r\n";
+    }
+    return text;
+}
+
+/// A TBomFile in a temporary folder, with the messages it shows recorded.
+class BomTest : public testing::Test {
+protected:
+    BomTest()
+    {
+        previousSink_ = SetMessageSink([this](const std::string& text) { messages.push_back(text); });
+    }
+    ~BomTest() override { SetMessageSink(previousSink_); }
+
+    /// Writes the report's bytes beside the others and reads it; the result text.
+    std::string Read(const std::string& bytes, const std::string& name = "amp.BOM")
+    {
+        WriteBytes(dir / name, bytes);
+        return bom.ReadBom(dir / name);
+    }
+
+    /// The table as "No|Qty|Ref|Part" lines, a tab shown as [TAB].
+    std::string Rows() const
+    {
+        std::string rows;
+        for (std::int32_t i = 0; i < bom.MaxParts && bom.Parts[i].No != 0; ++i) {
+            const auto& row = bom.Parts[i];
+            rows += std::to_string(row.No) + "|" + std::to_string(row.Qty) + "|" + Shown(row.Ref) +
+                    "|" + Shown(row.Part) + "\n";
+        }
+        return rows;
+    }
+
+    static std::string Shown(const std::string& text)
+    {
+        std::string shown;
+        for (char c : text) shown += c == '\t' ? std::string("[TAB]") : std::string(1, c);
+        return shown;
+    }
+
+    TempDir dir;
+    TBomFile bom;
+    std::vector<std::string> messages;
+
+private:
+    MessageSink previousSink_;
+};
+
+}  // namespace kelvo::test

@@ -1,0 +1,280 @@
+#include "bomtest.h"
+#include "bomtext.h"
+#include "convert.h"
+
+#include <sys/stat.h>
+
+namespace kelvo {
+namespace {
+
+using test::BomTest;
+using namespace std::string_literals;
+
+const char* const workedExample =
+    "Board A,Rev 2,May 1\r\n"
+    "No.\tQty\tReference\tPart\r\n"
+    "\r\n"
+    "1\t2\tR1,R2\t10K\r\n"
+    "2\t5\tC1,C2,C3,\t0.1uF\r\n"
+    "  C4,C5\r\n"
+    "\r\n"
+    "3\t1\tU1\t74HC00\r\n";
+
+const char* const workedExampleRows =
+    "1|2|R1|10K\n1|2|R2|10K\n"
+    "2|5|C1|0.1uF\n2|5|C2|0.1uF\n2|5|C3|0.1uF\n2|5|C4|0.1uF\n2|5|C5|0.1uF\n"
+    "3|1|U1|74HC00\n";
+
+TEST_F(BomTest, ReadsTheWorkedExample)
+{
+    EXPECT_EQ(Read(workedExample), "");
+    EXPECT_EQ(bom.Title, "Board A Rev 2 May 1");
+    EXPECT_EQ(Rows(), workedExampleRows);
+    EXPECT_EQ(bom.Parts[8].No, 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(BomTest, LastLineNeedsNoLineEnd)
+{
+    std::string text = workedExample;
+    text.resize(text.size() - 2);
+    EXPECT_EQ(Read(text), "");
+    EXPECT_EQ(Rows(), workedExampleRows);
+}
+
+TEST_F(BomTest, ItemLinesOfUnusualShape)
+{
+    EXPECT_EQ(Read("T\n"
+                   "1\t1\tJ1\tCONN,2P\n"
+                   "2\t1\tX\tXTAL\n"
+                   "3\t2\tR5,R6\n"
+                   "4\t1\tR7\t\n"
+                   "5\t1\t,,R8\tDIODE\n"
+                   "6\t1\tR9\tPART\tNOTE\n"),
+              "");
+    EXPECT_EQ(Rows(),
+              "1|1|J1[TAB]CONN|2P\n"
+              "3|2|R5|R6\n"
+              "4|1|R7|\n"  // an item without a part text no longer inherits R6
+              "5|1||DIODE\n5|1||DIODE\n5|1|R8|DIODE\n"
+              "6|1|R9|NOTE\n6|1|PART|NOTE\n");
+}
+
+TEST_F(BomTest, ItemWithoutPartTextDoesNotTakeItsNeighbours)
+{
+    EXPECT_EQ(Read("T\n94\t1\tSW76\tSW-PB\n95\t1\tSW77\t\n  SW78\n96\t1\tSW79\tSW-PB\n"), "");
+    EXPECT_EQ(Rows(), "94|1|SW76|SW-PB\n95|1|SW77|\n95|1|SW78|\n96|1|SW79|SW-PB\n");
+}
+
+TEST_F(BomTest, TrailingTabsNeverMakeAReference)
+{
+    EXPECT_EQ(Read("T\n"
+                   "29\t1\tY3\tSeiko SC-20S 7pF\t\n"
+                   "30\t2\tC1,C2\t\n"
+                   "31\t1\tR1\t10k\t\t\t\n"
+                   "32\t2\tR2,R3\t1k\t\n"),
+              "");
+    EXPECT_EQ(Rows(),
+              "29|1|Y3|Seiko SC-20S 7pF\n"
+              "30|2|C1|\n30|2|C2|\n"
+              "31|1|R1|10k\n"
+              "32|2|R2|1k\n32|2|R3|1k\n");
+}
+
+TEST_F(BomTest, ConversionErrorNamesTheTextAndStoresNothingOfItsLine)
+{
+    for (const auto& [line, named] : {std::pair<std::string, std::string>{"7\t1", "''"},
+                                      {"8\tx\tR1\tP", "'x'"},
+                                      {"9", "''"},
+                                      {"12a\t1\tR1\tP", "'12a'"}}) {
+        try {
+            Read("T\n1\t2\tR1,R2\t10K\n" + line + "\n3\t1\tU1\t74HC00\n");
+            ADD_FAILURE() << line << " was read";
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(error.what(), named + " is not a valid integer value");
+        }
+        EXPECT_EQ(Rows(), "1|2|R1|10K\n1|2|R2|10K\n") << line;
+    }
+}
+
+TEST_F(BomTest, ResultTexts)
+{
+    mkdir((dir / "folder.BOM").c_str(), 0700);
+    EXPECT_EQ(bom.ReadBom(dir / "missing.BOM"), "File Error...");
+    EXPECT_EQ(bom.ReadBom(dir / "folder.BOM"), "File Error...");
+    EXPECT_EQ(Read(""), "File Format Error...");
+    EXPECT_EQ(Read("\x1a" "1\t1\tR1\tP\n"), "File Format Error...");
+    EXPECT_EQ(Read("Title only"), "file error");
+    EXPECT_EQ(Read("Title\r\nItem\tQty\r\n\r\n"), "file error");
+    EXPECT_EQ(bom.Title, "Title");
+    EXPECT_EQ(Read("Title\nRevised 1.0\n2024/05/06\n"), "file error");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(BomTest, FailedOpenLeavesTheTableAlone)
+{
+    ASSERT_EQ(Read(workedExample), "");
+    EXPECT_EQ(bom.ReadBom(dir / "missing.BOM"), "File Error...");
+    EXPECT_EQ(bom.Title, "Board A Rev 2 May 1");
+    EXPECT_EQ(Rows(), workedExampleRows);
+}
+
+TEST_F(BomTest, TitleLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Parts list", "Parts list"},
+        {"ID,Board", "xID Board"},
+        {"Id,Board", "Id Board"},
+        {"I", "I"},
+        {",,a,", "  a "},
+        {"1\t2\tR1,R2\t10K", "1\t2\tR1 R2\t10K"},  // a title that looks like an item is the title
+    };
+    for (const auto& [line, title] : cases) {
+        EXPECT_EQ(Read(std::string(line) + "\r\n1\t1\tU1\tIC\r\n"), "") << line;
+        EXPECT_EQ(bom.Title, title);
+        EXPECT_EQ(Rows(), "1|1|U1|IC\n");
+    }
+}
+
+TEST_F(BomTest, LongLinesAreReadWhole)
+{
+    std::string refs;
+    for (int i = 1; i <= 79; ++i) refs += (i > 1 ? "," : "") + ("R" + std::to_string(i));
+    const std::string title(400, 'T');
+    ASSERT_EQ(Read(title + "\r\n1\t79\t" + refs + "\tRES\r\n"), "");
+    EXPECT_EQ(bom.Title, title);
+    std::string expected;
+    for (int i = 1; i <= 79; ++i) expected += "1|79|R" + std::to_string(i) + "|RES\n";
+    EXPECT_EQ(Rows(), expected);
+}
+
+TEST_F(BomTest, HeaderLinesBeginningWithADigitStayHeadings)
+{
+    EXPECT_EQ(Read("AMP  Revised: Monday, May 6, 2024\r\n"
+                   "1.0          Revision: A\r\n"
+                   "15020727          Revision: \r\n"
+                   "2024/05/06\r\n"
+                   "1\t1\tU1\tIC\r\n"),
+              "");
+    EXPECT_EQ(Rows(), "1|1|U1|IC\n");
+    // Inside the item section a leading digit makes an item line, malformed or not.
+    EXPECT_THROW(Read("T\r\n1.0  Revision: A\r\n1\t1\tU1\tIC\r\n2.5 extra\r\n"), EConvertError);
+    EXPECT_EQ(Rows(), "1|1|U1|IC\n");
+}
+
+TEST_F(BomTest, ContinuationLinesTakeEverythingAfterTheirIndentation)
+{
+    EXPECT_EQ(Read("T\n1\t1\tR1\tP\n--\n"), "");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n1|1||P\n");
+    EXPECT_EQ(Read("T\n1\t1\tR1\tP\nTotal 25\n"), "");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n1|1|tal 25|P\n");
+    EXPECT_EQ(Read("T\n1\t1\tR1\tP\n   \n"), "");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n1|1| |P\n");
+    EXPECT_EQ(Read("T\n1\t1\tR1\tP\n 2\t1\tR2,R3\tQ\n"), "");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n1|1|[TAB]1[TAB]R2|P\n1|1|R3[TAB]Q|P\n");
+    EXPECT_EQ(Read("T\n1\t1\tR1\tP\n\xef\xbc\x92\t1\tR2\tQ\n"), "");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n1|1|\x92[TAB]1[TAB]R2[TAB]Q|P\n") << "a full-width digit is no digit";
+}
+
+TEST_F(BomTest, WrappedReferenceListsAsTheSchematicToolWritesThem)
+{
+    EXPECT_EQ(Read("T\r\n"
+                   "2\t13\tC3,C7,C28,\t1uF\r\n"
+                   "\t\tC45,C47,\r\n"
+                   "\t\tC82\r\n"
+                   "3\t2\tC4,C6\t18pF\r\n"),
+              "");
+    EXPECT_EQ(Rows(), "2|13|C3|1uF\n2|13|C7|1uF\n2|13|C28|1uF\n2|13|C45|1uF\n2|13|C47|1uF\n"
+                      "2|13|C82|1uF\n3|2|C4|18pF\n3|2|C6|18pF\n");
+}
+
+TEST_F(BomTest, ItemNumberZeroEndsTheTable)
+{
+    EXPECT_EQ(Read("T\n1\t1\tR1\tP\n0\t1\tR2\tQ\n2\t1\tR3\tS\n"), "");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n");
+}
+
+TEST_F(BomTest, EmptyTableIsASuccess)
+{
+    EXPECT_EQ(Read("T\n1\t1\tX\tXTAL\n"), "");
+    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(Read("T\n1\t1\t\tXTAL\n"), "");
+    EXPECT_EQ(Rows(), "");
+}
+
+TEST_F(BomTest, ARereadEndsTheTableButKeepsOlderRowsBehindIt)
+{
+    ASSERT_EQ(Read(test::ReportOfReferences(500)), "");
+    ASSERT_EQ(Read(test::ReportOfReferences(20)), "");
+    EXPECT_EQ(bom.Parts[20].No, 0);
+    EXPECT_EQ(bom.Parts[20].Ref, "R21");
+    EXPECT_EQ(bom.Parts[499].Ref, "R500");
+    EXPECT_EQ(bom.Parts[19].Ref, "R20");
+}
+
+TEST_F(BomTest, NineThousandNineHundredNinetyNineReferencesFit)
+{
+    EXPECT_EQ(Read(test::ReportOfReferences(9999)), "");
+    EXPECT_EQ(bom.Parts[9998].Ref, "R9999");
+    EXPECT_EQ(bom.Parts[9998].No, 9999);
+    EXPECT_EQ(bom.Parts[9999].No, 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(BomTest, TenThousandReferencesOverflow)
+{
+    for (int count : {10000, 12000}) {
+        messages.clear();
+        EXPECT_EQ(Read(test::ReportOfReferences(count)), "parts count overflow");
+        EXPECT_EQ(messages, std::vector<std::string>{"sorry, parts count overflow..."});
+        EXPECT_EQ(bom.Parts[9999].Ref, "R10000");
+    }
+    // One line of 10,001 references stops at the last row.
+    std::string refs = "R0";
+    for (int i = 1; i <= 10000; ++i) refs += ",R" + std::to_string(i);
+    EXPECT_EQ(Read("T\n1\t1\t" + refs + "\tP\n"), "parts count overflow");
+    EXPECT_EQ(bom.Parts[9999].Ref, "R9999");
+}
+
+TEST_F(BomTest, BinaryBytesNeverCrash)
+{
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919 + 13) % 256);
+    const std::string inputs[] = {
+        garbage,
+        "T\n" + garbage,
+        "T\n1\t1\t" + garbage,
+        "T\n1\t1\tR1\0,R2\tP\n"s,
+        "\0\n1\t1\tR1\tP\n"s,
+        "T\n1\t1\t\t\t\t\n\t\n\t\t\t\n,,,,\n",
+        "T\n1\t1\t,\n\n\n1\t1\t\t,\t,\t\n",
+    };
+    for (const std::string& input : inputs) {
+        try {
+            const std::string result = Read(input);
+            EXPECT_TRUE(result == "" || result == "file error" || result == "File Format Error...")
+                << result;
+        } catch (const EConvertError&) {
+        }
+    }
+    EXPECT_EQ(Read("T\n1\t1\tR1,\0R2\tP\n"s), "");
+    EXPECT_EQ(Rows(), "1|1|R1|\n") << "a NUL ends its line's text";
+}
+
+TEST_F(BomTest, TheExampleReportConverts)
+{
+    ASSERT_EQ(bom.ReadBom(KELVO_EXAMPLES_DIR "/amp.BOM"), "");
+    EXPECT_EQ(bom.Title, "AMP BOARD         Revised: Monday  May 06  2024");
+    EXPECT_EQ(Rows(),
+              "1|3|C1|100nF\n1|3|C2|100nF\n1|3|C5|100nF\n"
+              "2|2|C3|10uF\n2|2|C4|10uF\n"
+              "3|1|J1|CONN 2P\n"
+              "4|14|R1|10k\n4|14|R2|10k\n4|14|R3|10k\n4|14|R4|10k\n4|14|R5|10k\n4|14|R6|10k\n"
+              "4|14|R7|10k\n4|14|R8|10k\n4|14|R9|10k\n4|14|R10|10k\n4|14|R11|10k\n4|14|R12|10k\n"
+              "4|14|R13|10k\n4|14|R14|10k\n"
+              "5|2|R15|4.7k\n5|2|R16|4.7k\n"
+              "6|1|U1|NE5532\n");
+}
+
+}  // namespace
+}  // namespace kelvo

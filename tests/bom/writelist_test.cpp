@@ -1,0 +1,154 @@
+#include "bomtest.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+/// A table filled by hand, as the writers see it after a read.
+class WriteListTest : public test::BomTest {
+protected:
+    void Fill(std::initializer_list<TBomFile::PartsInfo> rows)
+    {
+        std::int32_t i = 0;
+        for (const auto& row : rows) bom.Parts[i++] = row;
+        bom.Parts[i].No = 0;
+    }
+
+    void FillAmpBoard()
+    {
+        bom.Title = "AMP BOARD REV2";
+        Fill({{1, 3, "R1", "10k"}, {1, 3, "R2", "10k"}, {1, 3, "R15", "10k"},
+              {2, 2, "C1", "0.1u"}, {2, 2, "C12", "0.1u"}});
+    }
+
+    std::string List(const std::string& name) { return test::MaskDateLine(test::ReadBytes(dir / name)); }
+};
+
+TEST_F(WriteListTest, WorkedExampleWithTabs)
+{
+    FillAmpBoard();
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", "\t"), "");
+    EXPECT_EQ(List("ampAll.txt"),
+              "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
+              "ref\tpart\tQ'ty\r\n"
+              "R1\t10k\t1\r\nR2\t10k\t1\r\nR15\t10k\t1\r\nC1\t0.1u\t1\r\nC12\t0.1u\t1\r\n");
+}
+
+TEST_F(WriteListTest, WorkedExampleWithCommas)
+{
+    FillAmpBoard();
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "");
+    EXPECT_EQ(List("ampAll.csv"),
+              "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
+              "ref,part,Q'ty\r\n"
+              "R1,10k,1\r\nR2,10k,1\r\nR15,10k,1\r\nC1,0.1u,1\r\nC12,0.1u,1\r\n");
+}
+
+TEST_F(WriteListTest, DateLineIsTodaysDate)
+{
+    FillAmpBoard();
+    ASSERT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "");
+    const std::string text = test::ReadBytes(dir / "ampAll.csv");
+    const std::size_t start = text.find("\r\n", text.find("\r\n") + 2) + 2;
+    const std::string line = text.substr(start, text.find("\r\n", start) - start);
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(line.find_first_of(",\""), std::string::npos) << line;
+}
+
+TEST_F(WriteListTest, OtherDelimitersGiveTxtAndAreWrittenAsTheyAre)
+{
+    Fill({{1, 1, "R1", "10k"}});
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ";"), "");
+    EXPECT_EQ(List("ampAll.txt").substr(List("ampAll.txt").find("ref")), "ref;part;Q'ty\r\nR1;10k;1\r\n");
+    EXPECT_EQ(bom.WriteAllParts(dir / "b.BOM", ", "), "");
+    EXPECT_EQ(List("bAll.txt").substr(List("bAll.txt").find("ref")), "ref, part, Q'ty\r\nR1, 10k, 1\r\n");
+}
+
+TEST_F(WriteListTest, ListGoesBesideTheBomEvenWithDotsInFolders)
+{
+    Fill({{1, 1, "R1", "10k"}});
+    mkdir((dir / "rev.2").c_str(), 0700);
+    EXPECT_EQ(bom.WriteAllParts(dir / "rev.2/amp.BOM", ","), "");
+    EXPECT_NE(test::ReadBytes(dir / "rev.2/ampAll.csv"), "");
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.v2.BOM", ","), "");
+    EXPECT_NE(test::ReadBytes(dir / "amp.v2All.csv"), "");
+    EXPECT_EQ(bom.WriteAllParts(dir / "noext", "\t"), "");
+    EXPECT_NE(test::ReadBytes(dir / "noextAll.txt"), "");
+}
+
+TEST_F(WriteListTest, FieldsThatWouldSpillAreQuoted)
+{
+    bom.Title = "Board \"A\"";
+    Fill({{1, 1, "J1\tCONN", "2P"}, {2, 1, "R1", "10k, 1%"}, {3, 1, "C1", "say \"hi\""}});
+    ASSERT_EQ(bom.WriteAllParts(dir / "a,b.BOM", "\t"), "");
+    EXPECT_EQ(List("a,bAll.txt"),
+              "\"Board \"\"A\"\"\"\r\n" + (dir / "a,b.BOM") + "\r\n<now>\r\n\r\n"
+              "ref\tpart\tQ'ty\r\n"
+              "\"J1\tCONN\"\t2P\t1\r\nR1\t10k, 1%\t1\r\nC1\t\"say \"\"hi\"\"\"\t1\r\n");
+    ASSERT_EQ(bom.WriteAllParts(dir / "a,b.BOM", ","), "");
+    EXPECT_EQ(List("a,bAll.csv"),
+              "\"Board \"\"A\"\"\"\r\n\"" + (dir / "a,b.BOM") + "\"\r\n<now>\r\n\r\n"
+              "ref,part,Q'ty\r\n"
+              "J1\tCONN,2P,1\r\nR1,\"10k, 1%\",1\r\nC1,\"say \"\"hi\"\"\",1\r\n");
+}
+
+TEST_F(WriteListTest, TableEndsAtNoZeroOrAfterMaxParts)
+{
+    bom.Title = "";
+    Fill({{1, 1, "R1", "10k"}});
+    ASSERT_EQ(bom.WriteAllParts(dir / "one.BOM", ","), "");
+    EXPECT_EQ(List("oneAll.csv"), "\r\n" + (dir / "one.BOM") + "\r\n<now>\r\n\r\nref,part,Q'ty\r\nR1,10k,1\r\n");
+
+    Fill({});
+    ASSERT_EQ(bom.WriteAllParts(dir / "none.BOM", ","), "");
+    EXPECT_EQ(List("noneAll.csv"), "\r\n" + (dir / "none.BOM") + "\r\n<now>\r\n\r\nref,part,Q'ty\r\n");
+
+    for (auto& row : bom.Parts) row = {7, 1, "R", "P"};
+    ASSERT_EQ(bom.WriteAllParts(dir / "full.BOM", ","), "");
+    const std::string full = test::ReadBytes(dir / "fullAll.csv");
+    std::size_t dataLines = 0;
+    for (std::size_t at = full.find("R,P,1\r\n"); at != std::string::npos; at = full.find("R,P,1\r\n", at + 1)) {
+        ++dataLines;
+    }
+    EXPECT_EQ(dataLines, 10000u);
+}
+
+TEST_F(WriteListTest, FailedOpenIsFileErrorAndLeavesTheFileAlone)
+{
+    Fill({{1, 1, "R1", "10k"}});
+    mkdir((dir / "ampAll.csv").c_str(), 0700);
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "File Error...");
+    EXPECT_EQ(bom.WriteAllParts(dir / "missing/amp.BOM", ","), "File Error...");
+}
+
+TEST_F(WriteListTest, FullDiskIsFileError)
+{
+    Fill({{1, 1, "R1", "10k"}});
+    ASSERT_EQ(symlink("/dev/full", (dir / "ampAll.csv").c_str()), 0);
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "File Error...");
+}
+
+TEST_F(WriteListTest, ExistingListIsReplaced)
+{
+    test::WriteBytes(dir / "ampAll.csv", std::string(100000, 'x'));
+    Fill({{1, 1, "R1", "10k"}});
+    ASSERT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "");
+    EXPECT_EQ(List("ampAll.csv"), "\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\nref,part,Q'ty\r\nR1,10k,1\r\n");
+}
+
+TEST_F(WriteListTest, ReadThenWriteTheExample)
+{
+    ASSERT_EQ(Read(test::ReadBytes(KELVO_EXAMPLES_DIR "/amp.BOM")), "");
+    ASSERT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "");
+    const std::string list = List("ampAll.csv");
+    EXPECT_EQ(list.substr(0, list.find("<now>")),
+              "AMP BOARD         Revised: Monday  May 06  2024\r\n" + (dir / "amp.BOM") + "\r\n");
+    EXPECT_NE(list.find("\r\nref,part,Q'ty\r\nC1,100nF,1\r\nC2,100nF,1\r\n"), std::string::npos);
+    EXPECT_NE(list.find("\r\nR14,10k,1\r\nR15,4.7k,1\r\nR16,4.7k,1\r\nU1,NE5532,1\r\n"), std::string::npos);
+    EXPECT_EQ(list.substr(list.size() - 13), "U1,NE5532,1\r\n");
+}
+
+}  // namespace
+}  // namespace kelvo

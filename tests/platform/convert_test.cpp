@@ -1,0 +1,38 @@
+#include "convert.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+TEST(StrToInt, AcceptsPlainIntegers)
+{
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"0", 0}, {"7", 7}, {"0012", 12}, {"-5", -5}, {"+5", 5},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(StrToInt(text), value) << text;
+}
+
+TEST(StrToInt, RejectsAnythingElseNamingTheText)
+{
+    for (const char* text : {"", " 1", "1 ", "12a", "x", "-", "+", "+-1", "--1", "1.0",
+                             "2147483648", "-2147483649", "\xef\xbc\x91"}) {
+        try {
+            StrToInt(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(error.what(), "'" + std::string(text) + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(IntToStr, IsPlainDecimal)
+{
+    EXPECT_EQ(IntToStr(0), "0");
+    EXPECT_EQ(IntToStr(79), "79");
+    EXPECT_EQ(IntToStr(-3), "-3");
+}
+
+}  // namespace
+}  // namespace kelvo

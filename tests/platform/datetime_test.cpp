@@ -1,0 +1,39 @@
+#include "datetime.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace kelvo {
+namespace {
+
+class DateTimeTest : public testing::Test {
+protected:
+    void SetUp() override { std::setlocale(LC_TIME, "C"); }
+
+    static std::tm Moment(int hour, int minute, int second)
+    {
+        std::tm moment {};
+        moment.tm_year = 2024 - 1900;
+        moment.tm_mon = 4;
+        moment.tm_mday = 6;
+        moment.tm_hour = hour;
+        moment.tm_min = minute;
+        moment.tm_sec = second;
+        return moment;
+    }
+};
+
+TEST_F(DateTimeTest, ShortDateBlankLongTime)
+{
+    EXPECT_EQ(DateTimeToStr(Moment(14, 3, 9)), "05/06/24 14:03:09");
+    EXPECT_EQ(DateTimeToStr(Moment(0, 0, 1)), "05/06/24 00:00:01");
+}
+
+TEST_F(DateTimeTest, MidnightIsTheDateAlone)
+{
+    EXPECT_EQ(DateTimeToStr(Moment(0, 0, 0)), "05/06/24");
+}
+
+}  // namespace
+}  // namespace kelvo
