@@ -31,6 +31,14 @@ public:
     /// "File in Use..." / "File Error...".
     std::string WriteAllParts(std::string path, std::string delimiter) const;
 
+    /// Writes the parts-count list beside the BOM ("Cnt.csv" / "Cnt.txt"): one line per run
+    /// of neighbouring rows with the same part text, showing the first row's No, reference
+    /// prefix and Qty. Same result texts as WriteAllParts.
+    std::string WritePartsCount(std::string path, std::string delimiter) const;
+
+    /// The reference without its trailing digits: "R12" -> "R", "U3-1" -> "U3-", "123" -> "".
+    static std::string RefPrefix(std::string ref);
+
     const std::int32_t MaxParts = 10000;
     std::vector<PartsInfo> Parts;
     std::string Title;

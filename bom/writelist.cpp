@@ -4,6 +4,7 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
+#include "convert.h"
 #include "datetime.h"
 #include "textfile.h"
 
@@ -70,6 +71,23 @@ std::string TBomFile::WriteAllParts(std::string path, std::string delimiter) con
                      [this](ListFile& list, std::int32_t i) {
                          list.Line({Parts[i].Ref, Parts[i].Part, "1"});
                      });
+}
+
+std::string TBomFile::WritePartsCount(std::string path, std::string delimiter) const
+{
+    return WriteList(*this, path, delimiter, "Cnt", {"No.", "ref", "part", "Q'ty"},
+                     [this](ListFile& list, std::int32_t i) {
+                         const PartsInfo& row = Parts[i];
+                         if (i == 0 || row.Part != Parts[i - 1].Part) {
+                             list.Line({IntToStr(row.No), RefPrefix(row.Ref), row.Part, IntToStr(row.Qty)});
+                         }
+                     });
+}
+
+std::string TBomFile::RefPrefix(std::string ref)
+{
+    while (!ref.empty() && IsDigitChar(ref.back())) ref.pop_back();
+    return ref;
 }
 
 }  // namespace kelvo

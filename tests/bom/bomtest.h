@@ -49,6 +49,33 @@ protected:
         return rows;
     }
 
+    /// Fills the table by hand, as the writers see it after a read.
+    void Fill(std::initializer_list<TBomFile::PartsInfo> rows)
+    {
+        std::int32_t i = 0;
+        for (const auto& row : rows) bom.Parts[i++] = row;
+        bom.Parts[i].No = 0;
+    }
+
+    /// The table of the writers' worked example.
+    void FillAmpBoard()
+    {
+        bom.Title = "AMP BOARD REV2";
+        Fill({{1, 3, "R1", "10k"}, {1, 3, "R2", "10k"}, {1, 3, "R15", "10k"},
+              {2, 2, "C1", "0.1u"}, {2, 2, "C12", "0.1u"}});
+    }
+
+    /// A list file of the folder, its date-time line masked.
+    std::string List(const std::string& name) const { return MaskDateLine(ReadBytes(dir / name)); }
+
+    /// The lines of a list file from its column header line on.
+    std::string Body(const std::string& name) const
+    {
+        const std::string list = List(name);
+        const std::size_t header = list.find("<now>\r\n\r\n");
+        return header == std::string::npos ? list : list.substr(header + 9);
+    }
+
     static std::string Shown(const std::string& text)
     {
         std::string shown;

@@ -6,25 +6,7 @@
 namespace kelvo {
 namespace {
 
-/// A table filled by hand, as the writers see it after a read.
-class WriteListTest : public test::BomTest {
-protected:
-    void Fill(std::initializer_list<TBomFile::PartsInfo> rows)
-    {
-        std::int32_t i = 0;
-        for (const auto& row : rows) bom.Parts[i++] = row;
-        bom.Parts[i].No = 0;
-    }
-
-    void FillAmpBoard()
-    {
-        bom.Title = "AMP BOARD REV2";
-        Fill({{1, 3, "R1", "10k"}, {1, 3, "R2", "10k"}, {1, 3, "R15", "10k"},
-              {2, 2, "C1", "0.1u"}, {2, 2, "C12", "0.1u"}});
-    }
-
-    std::string List(const std::string& name) { return test::MaskDateLine(test::ReadBytes(dir / name)); }
-};
+using WriteListTest = test::BomTest;
 
 TEST_F(WriteListTest, WorkedExampleWithTabs)
 {
@@ -61,9 +43,9 @@ TEST_F(WriteListTest, OtherDelimitersGiveTxtAndAreWrittenAsTheyAre)
 {
     Fill({{1, 1, "R1", "10k"}});
     EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ";"), "");
-    EXPECT_EQ(List("ampAll.txt").substr(List("ampAll.txt").find("ref")), "ref;part;Q'ty\r\nR1;10k;1\r\n");
+    EXPECT_EQ(Body("ampAll.txt"), "ref;part;Q'ty\r\nR1;10k;1\r\n");
     EXPECT_EQ(bom.WriteAllParts(dir / "b.BOM", ", "), "");
-    EXPECT_EQ(List("bAll.txt").substr(List("bAll.txt").find("ref")), "ref, part, Q'ty\r\nR1, 10k, 1\r\n");
+    EXPECT_EQ(Body("bAll.txt"), "ref, part, Q'ty\r\nR1, 10k, 1\r\n");
 }
 
 TEST_F(WriteListTest, ListGoesBesideTheBomEvenWithDotsInFolders)

@@ -1,0 +1,78 @@
+#include "settings.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+class SettingsTest : public testing::Test {
+protected:
+    test::TempDir dir;
+    const std::string settings = dir / "Kelvo.INF";
+};
+
+TEST_F(SettingsTest, MissingFileGivesNothingAndSaveCreatesIt)
+{
+    EXPECT_EQ(LoadLastBom(settings), "");
+    SaveLastBom(settings, "/home/user/pcb/amp.BOM");
+    EXPECT_EQ(test::ReadBytes(settings), "/home/user/pcb/amp.BOM\r\n");
+    EXPECT_EQ(LoadLastBom(settings), "/home/user/pcb/amp.BOM");
+}
+
+TEST_F(SettingsTest, RoundTripOfLongAndUnusualPaths)
+{
+    const std::string longPath = "/" + std::string(299, 'p');
+    for (const std::string& path : {longPath, std::string("/home/jürgen/Platine rev.2/amp.BOM"),
+                                    std::string("")}) {
+        SaveLastBom(settings, path);
+        EXPECT_EQ(test::ReadBytes(settings), path + "\r\n");
+        EXPECT_EQ(LoadLastBom(settings), path);
+    }
+}
+
+TEST_F(SettingsTest, HandWrittenFilesGiveTheirFirstLine)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/a.BOM\n", "/a.BOM"},
+        {"/a.BOM", "/a.BOM"},
+        {"/a.BOM\r\n/b.BOM\r\n", "/a.BOM"},
+        {"\r\n/b.BOM\r\n", ""},
+        {"", ""},
+        {std::string("/a\0b.BOM\n", 9), "/a"},
+        {"\x80\xfe\xff\x01\n/b.BOM", "\x80\xfe\xff\x01"},
+    };
+    for (const auto& [bytes, path] : cases) {
+        test::WriteBytes(settings, bytes);
+        EXPECT_EQ(LoadLastBom(settings), path);
+    }
+}
+
+TEST_F(SettingsTest, SaveReplacesSeveralLinesWithOne)
+{
+    test::WriteBytes(settings, "/a.BOM\r\n/b.BOM\r\n/c.BOM\r\n");
+    SaveLastBom(settings, "/d.BOM");
+    EXPECT_EQ(test::ReadBytes(settings), "/d.BOM\r\n");
+}
+
+TEST_F(SettingsTest, FailuresAreQuiet)
+{
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    EXPECT_EQ(LoadLastBom(settings), "");
+    SaveLastBom(settings, "/a.BOM");
+    struct stat info {};
+    ASSERT_EQ(stat(settings.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+
+    SaveLastBom(dir / "missing/Kelvo.INF", "/a.BOM");
+    EXPECT_EQ(LoadLastBom(dir / "missing/Kelvo.INF"), "");
+
+    SaveLastBom("/dev/full", "/a.BOM");
+    EXPECT_EQ(LoadLastBom("/dev/null"), "");
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,89 @@
+#include "bomtest.h"
+
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+using PartsCountTest = test::BomTest;
+
+TEST_F(PartsCountTest, WorkedExampleWithTabs)
+{
+    FillAmpBoard();
+    EXPECT_EQ(bom.WritePartsCount(dir / "amp.BOM", "\t"), "");
+    EXPECT_EQ(List("ampCnt.txt"), "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
+                                  "No.\tref\tpart\tQ'ty\r\n"
+                                  "1\tR\t10k\t3\r\n"
+                                  "2\tC\t0.1u\t2\r\n");
+}
+
+TEST_F(PartsCountTest, WorkedExampleWithCommas)
+{
+    FillAmpBoard();
+    EXPECT_EQ(bom.WritePartsCount(dir / "amp.BOM", ","), "");
+    EXPECT_EQ(List("ampCnt.csv"), "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
+                                  "No.,ref,part,Q'ty\r\n"
+                                  "1,R,10k,3\r\n"
+                                  "2,C,0.1u,2\r\n");
+}
+
+TEST_F(PartsCountTest, NeighbouringRowsWithTheSamePartTextShareALine)
+{
+    Fill({{3, 4, "R7", "10k"}, {3, 4, "R8", "10k"}, {4, 2, "R20", "10k"},  // neighbours: one line
+          {5, 1, "C1", "1u"},
+          {6, 1, "R30", "10k"},                                            // not a neighbour: own line
+          {7, 1, "R31", "10K"}, {8, 1, "R32", "10K "}, {9, 1, "R33", "10K "},  // case and blanks count
+          {10, 3, "R1", "1k"}, {10, 3, "RN1", "1k"}, {10, 3, "R2", "1k"}, {10, 3, "R3", "1k"},
+          {11, 1, "123", "X"}, {12, 1, "", "Y"}});
+    ASSERT_EQ(bom.WritePartsCount(dir / "b.BOM", ","), "");
+    EXPECT_EQ(Body("bCnt.csv"), "No.,ref,part,Q'ty\r\n"
+                                "3,R,10k,4\r\n"
+                                "5,C,1u,1\r\n"
+                                "6,R,10k,1\r\n"
+                                "7,R,10K,1\r\n"
+                                "8,R,10K ,1\r\n"
+                                "10,R,1k,3\r\n"
+                                "11,,X,1\r\n"
+                                "12,,Y,1\r\n");
+}
+
+TEST_F(PartsCountTest, SharesTheFramingOfTheAllPartsList)
+{
+    Fill({{1, 1, "J1\tCONN", "2P"}, {-2, -7, "R1", "10k, 1%"}});
+    ASSERT_EQ(bom.WritePartsCount(dir / "rev.2.BOM", ","), "");
+    EXPECT_EQ(Body("rev.2Cnt.csv"), "No.,ref,part,Q'ty\r\n1,J1\tCONN,2P,1\r\n-2,R,\"10k, 1%\",-7\r\n");
+    ASSERT_EQ(bom.WritePartsCount(dir / "rev.2.BOM", "\t"), "");
+    EXPECT_EQ(Body("rev.2Cnt.txt"), "No.\tref\tpart\tQ'ty\r\n1\t\"J1\tCONN\"\t2P\t1\r\n-2\tR\t10k, 1%\t-7\r\n");
+    ASSERT_EQ(symlink("/dev/full", (dir / "fullCnt.csv").c_str()), 0);
+    EXPECT_EQ(bom.WritePartsCount(dir / "full.BOM", ","), "File Error...");
+    EXPECT_EQ(bom.WritePartsCount(dir / "missing/amp.BOM", ","), "File Error...");
+}
+
+TEST_F(PartsCountTest, EmptyAndFullTables)
+{
+    Fill({});
+    ASSERT_EQ(bom.WritePartsCount(dir / "none.BOM", ","), "");
+    EXPECT_EQ(Body("noneCnt.csv"), "No.,ref,part,Q'ty\r\n");
+
+    Fill({{1, 1, "R1", "10k"}});
+    ASSERT_EQ(bom.WritePartsCount(dir / "one.BOM", ","), "");
+    EXPECT_EQ(Body("oneCnt.csv"), "No.,ref,part,Q'ty\r\n1,R,10k,1\r\n");
+
+    for (std::int32_t i = 0; i < bom.MaxParts; ++i) bom.Parts[i] = {i + 1, 1, "R", std::to_string(i)};
+    ASSERT_EQ(bom.WritePartsCount(dir / "full.BOM", ","), "");
+    const std::string body = Body("fullCnt.csv");
+    const std::string last = "\r\n9999,R,9998,1\r\n10000,R,9999,1\r\n";
+    EXPECT_EQ(body.substr(body.size() - last.size()), last);
+}
+
+TEST(RefPrefix, DropsTrailingDigitsOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"R12", "R"}, {"TP10", "TP"}, {"U3-1", "U3-"}, {"C1A", "C1A"},
+        {"123", ""},  {"", ""},       {"R\xd9", "R\xd9"},
+    };
+    for (const auto& [ref, prefix] : cases) EXPECT_EQ(TBomFile::RefPrefix(ref), prefix) << ref;
+}
+
+}  // namespace
+}  // namespace kelvo
