@@ -44,4 +44,8 @@ public:
     std::string Title;
 };
 
+/// Where WriteAllParts and WritePartsCount put their lists for this BOM and delimiter.
+std::string AllPartsPath(const std::string& bomPath, const std::string& delimiter);
+std::string PartsCountPath(const std::string& bomPath, const std::string& delimiter);
+
 }  // namespace kelvo

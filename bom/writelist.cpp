@@ -43,11 +43,10 @@ private:
 /// Opens the list beside the BOM, writes the framing around one data line per table row
 /// and closes it.
 template <typename DataLine>
-std::string WriteList(const TBomFile& bom, const std::string& bomPath,
-                      const std::string& delimiter, const char* suffix,
+std::string WriteList(const TBomFile& bom, const std::string& bomPath, const std::string& path,
+                      const std::string& delimiter,
                       std::initializer_list<std::string_view> columns, DataLine dataLine)
 {
-    const std::string path = BaseName(bomPath) + suffix + (delimiter == "," ? ".csv" : ".txt");
     ListFile list(delimiter);
     try {
         if (list.Open(path) != OpenResult::Opened) return "File Error...";
@@ -63,11 +62,26 @@ std::string WriteList(const TBomFile& bom, const std::string& bomPath,
     return list.Close() ? "" : "File Error...";
 }
 
+std::string ListPath(const std::string& bomPath, const std::string& delimiter, const char* list)
+{
+    return BaseName(bomPath) + list + (delimiter == "," ? ".csv" : ".txt");
+}
+
 }  // namespace
+
+std::string AllPartsPath(const std::string& bomPath, const std::string& delimiter)
+{
+    return ListPath(bomPath, delimiter, "All");
+}
+
+std::string PartsCountPath(const std::string& bomPath, const std::string& delimiter)
+{
+    return ListPath(bomPath, delimiter, "Cnt");
+}
 
 std::string TBomFile::WriteAllParts(std::string path, std::string delimiter) const
 {
-    return WriteList(*this, path, delimiter, "All", {"ref", "part", "Q'ty"},
+    return WriteList(*this, path, AllPartsPath(path, delimiter), delimiter, {"ref", "part", "Q'ty"},
                      [this](ListFile& list, std::int32_t i) {
                          list.Line({Parts[i].Ref, Parts[i].Part, "1"});
                      });
@@ -75,7 +89,7 @@ std::string TBomFile::WriteAllParts(std::string path, std::string delimiter) con
 
 std::string TBomFile::WritePartsCount(std::string path, std::string delimiter) const
 {
-    return WriteList(*this, path, delimiter, "Cnt", {"No.", "ref", "part", "Q'ty"},
+    return WriteList(*this, path, PartsCountPath(path, delimiter), delimiter, {"No.", "ref", "part", "Q'ty"},
                      [this](ListFile& list, std::int32_t i) {
                          const PartsInfo& row = Parts[i];
                          if (i == 0 || row.Part != Parts[i - 1].Part) {

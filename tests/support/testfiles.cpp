@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <sys/wait.h>
+
 namespace kelvo::test {
 
 TempDir::TempDir()
@@ -45,6 +47,36 @@ std::string MaskDateLine(const std::string& text)
     const std::size_t end = text.find("\r\n", start);
     if (end == std::string::npos) return text;
     return text.substr(0, start) + "<now>" + text.substr(end);
+}
+
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+
+namespace {
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& folder)
+{
+    TempDir capture;
+    std::string command = "cd " + ShellQuoted(folder) + " && " + ShellQuoted(program);
+    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+    command += " >" + ShellQuoted(capture / "out") + " 2>" + ShellQuoted(capture / "err") + " </dev/null";
+    const int status = std::system(command.c_str());
+    ProcessResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadBytes(capture / "out");
+    result.err = ReadBytes(capture / "err");
+    return result;
 }
 
 }  // namespace kelvo::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kelvo::test {
 
@@ -26,5 +27,19 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 /// The text with line 3 (the date-time line of a list file) replaced by "<now>".
 std::string MaskDateLine(const std::string& text);
+
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs the program with the arguments in the folder and waits for it to end.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& folder);
 
 }  // namespace kelvo::test

@@ -1,0 +1,162 @@
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace kelvo {
+namespace {
+
+const char* const goodReport = "T\r\nItem\tQuantity\tReference\tPart\r\n1\t2\tR1,R2\t10k\r\n";
+
+class ConvertTest : public testing::Test {
+protected:
+    test::ProcessResult Run(const std::vector<std::string>& args)
+    {
+        return test::RunProcess(KELVO_CONVERT, args, dir.Path());
+    }
+    void Report(const std::string& name, const std::string& bytes = goodReport)
+    {
+        test::WriteBytes(dir / name, bytes);
+    }
+    bool Exists(const std::string& name) const
+    {
+        struct stat info {};
+        return stat((dir / name).c_str(), &info) == 0;
+    }
+    std::string Body(const std::string& name) const
+    {
+        const std::string list = test::ReadBytes(dir / name);
+        return list.substr(list.find("\r\n\r\n") + 4);
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(ConvertTest, ListChoicesAndDelimiters)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string written;
+    };
+    const Case cases[] = {
+        {{}, "a.BOM\naAll.csv\naCnt.csv\n"},
+        {{"-a"}, "a.BOM\naAll.csv\n"},
+        {{"--parts-count"}, "a.BOM\naCnt.csv\n"},
+        {{"-c", "--all-parts"}, "a.BOM\naAll.csv\naCnt.csv\n"},
+        {{"-t"}, "a.BOM\naAll.txt\naCnt.txt\n"},
+        {{"--tab", "-a"}, "a.BOM\naAll.txt\n"},
+        {{"-t", "--comma"}, "a.BOM\naAll.csv\naCnt.csv\n"},
+        {{"--comma", "--tab"}, "a.BOM\naAll.txt\naCnt.txt\n"},
+        {{"-ct"}, "a.BOM\naCnt.txt\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir fresh;
+        test::WriteBytes(fresh / "a.BOM", goodReport);
+        std::vector<std::string> args = c.options;
+        args.push_back("a.BOM");
+        const auto result = test::RunProcess(KELVO_CONVERT, args, fresh.Path());
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        std::string written = "a.BOM\n";
+        for (const char* name : {"aAll.csv", "aAll.txt", "aCnt.csv", "aCnt.txt"}) {
+            struct stat info {};
+            if (stat((fresh / name).c_str(), &info) == 0) written += std::string(name) + "\n";
+        }
+        EXPECT_EQ(written, c.written) << testing::PrintToString(c.options);
+        EXPECT_EQ("a.BOM\n" + result.out, c.written);
+    }
+}
+
+TEST_F(ConvertTest, WritesTheListsOfTheExample)
+{
+    const std::string example = KELVO_EXAMPLES_DIR "/amp.BOM";
+    test::WriteBytes(dir / "amp.BOM", test::ReadBytes(example));
+    const auto result = Run({"amp.BOM"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Body("ampCnt.csv"), "No.,ref,part,Q'ty\r\n1,C,100nF,3\r\n2,C,10uF,2\r\n3,J,CONN 2P,1\r\n"
+                                  "4,R,10k,14\r\n5,R,4.7k,2\r\n6,U,NE5532,1\r\n");
+    const std::string allParts = "ref,part,Q'ty\r\nC1,100nF,1\r\nC2,100nF,1\r\nC5,100nF,1\r\n";
+    EXPECT_EQ(Body("ampAll.csv").substr(0, allParts.size()), allParts);
+}
+
+TEST_F(ConvertTest, OneBadFileAmongSeveral)
+{
+    Report("a.BOM");
+    Report("bad.BOM", "T\r\n1\tx\tR1\tP\r\n");
+    Report("c.BOM");
+    mkdir((dir / "folder.BOM").c_str(), 0700);
+    const auto result = Run({"-a", "a.BOM", "missing.BOM", "bad.BOM", "folder.BOM", "c.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "aAll.csv\ncAll.csv\n");
+    EXPECT_EQ(result.err, "missing.BOM: File Error...\n"
+                          "bad.BOM: 'x' is not a valid integer value\n"
+                          "folder.BOM: File Error...\n");
+    EXPECT_FALSE(Exists("badAll.csv"));
+    EXPECT_FALSE(Exists("folderAll.csv"));
+}
+
+TEST_F(ConvertTest, UnwritableListDoesNotStopTheOther)
+{
+    Report("a.BOM");
+    mkdir((dir / "aAll.csv").c_str(), 0700);
+    const auto result = Run({"a.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "aCnt.csv\n");
+    EXPECT_EQ(result.err, "a.BOM: File Error...\n");
+}
+
+TEST_F(ConvertTest, ReaderResultTextsGoToStderr)
+{
+    Report("empty.BOM", "");
+    Report("title.BOM", "Only a title\r\n");
+    std::string big = "T\r\n1\t10000\t";
+    for (int i = 1; i <= 10000; ++i) big += "R" + std::to_string(i) + ",";
+    Report("big.BOM", big + "\tP\r\n");
+    const auto result = Run({"empty.BOM", "title.BOM", "big.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "empty.BOM: File Format Error...\n"
+                          "title.BOM: file error\n"
+                          "big.BOM: sorry, parts count overflow...\n"
+                          "big.BOM: parts count overflow\n");
+    EXPECT_FALSE(Exists("bigAll.csv"));
+}
+
+TEST_F(ConvertTest, OptionsEndAndDashIsAFile)
+{
+    Report("-a.BOM");
+    auto result = Run({"--", "-a.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "-aAll.csv\n-aCnt.csv\n");
+    result = Run({"-"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "-: File Error...\n");
+}
+
+TEST_F(ConvertTest, UsageHelpAndVersion)
+{
+    const std::string usage =
+        "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] BOMFILE...\n";
+    auto result = Run({"-x", "a.BOM"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "kelvo-convert: unknown option '-x'\n" + usage);
+    result = Run({"--tabs", "a.BOM"});
+    EXPECT_EQ(result.exitCode, 2);
+    result = Run({"-a"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "kelvo-convert: no BOM file named\n" + usage);
+
+    result = Run({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.substr(0, usage.size()), usage);
+    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--version"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+    result = Run({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "Kelvo/B v1.30\n");
+}
+
+}  // namespace
+}  // namespace kelvo
