@@ -1,0 +1,41 @@
+#pragma once
+
+#include "bomfile.h"
+#include "dialogs.h"
+#include "ui_KelvoMain.h"
+
+#include <QMainWindow>
+
+#include <string>
+
+namespace kelvo {
+
+/// The main window: output options, status and path lines, "Bom File" and "Quit", and the
+/// conversion run. Its controls come from the stored layout KelvoMain.ui.
+class TFormMain : public QMainWindow, public Ui::TFormMain {
+public:
+    explicit TFormMain(QWidget* owner = nullptr);
+    ~TFormMain() override;
+
+    void Exit1Click(QObject* sender);
+    void FormCreate(QObject* sender);
+    void FormDestroy(QObject* sender);
+    void About1Click(QObject* sender);
+    void QuitBtnClick(QObject* sender);
+    /// The conversion run: output check, open dialog, read, the chosen lists, the saved path.
+    void BomFileBtnClick(QObject* sender);
+    void DelimiterClick(QObject* sender);
+    void Open1Click(QObject* sender);
+
+    static std::string ProgramName() { return "Kelvo/B"; }
+    static std::string VersionText() { return "v1.30"; }
+
+    TBomFile* BomFile = nullptr;
+    /// "\t" or ",": the delimiter of the next run's lists.
+    std::string DelimStr;
+    TOpenDialog OpenDialog1;
+};
+
+extern TFormMain* FormMain;
+
+}  // namespace kelvo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace kelvo::test {
+
+/// Answers the modal windows that an action opens, one step per window, in order: each
+/// step gets the window that has become the active modal widget. Steps left over, or
+/// modal windows that no step expected, fail the test.
+class ModalScript {
+public:
+    using Step = std::function<void(QWidget* modal)>;
+
+    ModalScript(std::initializer_list<Step> steps) : ModalScript(std::vector<Step>(steps)) {}
+    explicit ModalScript(const std::vector<Step>& steps) : steps_(steps.begin(), steps.end())
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
+    }
+    ~ModalScript()
+    {
+        EXPECT_TRUE(steps_.empty()) << steps_.size() << " modal window(s) never appeared";
+    }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == last_ || !modal->isVisible()) return;
+        last_ = modal;
+        if (steps_.empty()) {
+            ADD_FAILURE() << "unexpected modal window: " << modal->windowTitle().toStdString();
+            modal->close();
+            return;
+        }
+        const Step step = steps_.front();
+        steps_.pop_front();
+        step(modal);
+    }
+
+    std::deque<Step> steps_;
+    QPointer<QWidget> last_;
+    QTimer timer_;
+};
+
+/// A step that expects a message box captioned "Kelvo" with this text and closes it with
+/// its OK button. check, if given, looks at the application while the box is up.
+inline ModalScript::Step MessageBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
+                                    std::function<void()> check = nullptr)
+{
+    return [=](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            ADD_FAILURE() << "expected the message box \"" << text.toStdString() << "\", got "
+                          << modal->metaObject()->className() << " " << modal->windowTitle().toStdString();
+            modal->close();
+            return;
+        }
+        EXPECT_EQ(box->windowTitle(), "Kelvo");
+        EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->icon(), icon);
+        EXPECT_EQ(box->buttons().size(), 1);
+        if (check) check();
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+}  // namespace kelvo::test

@@ -1,0 +1,364 @@
+#include "KelvoMain.h"
+#include "application.h"
+#include "guitest.h"
+#include "testfiles.h"
+
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace kelvo {
+namespace {
+
+using test::MessageBox;
+using test::ModalScript;
+
+const char* const goodReport = "AMP\r\nItem\tQuantity\tReference\tPart\r\n1\t2\tR1,R2\t10k\r\n2\t1\tC1\t1u\r\n";
+
+/// Answers the open dialog with a path typed into its file name box.
+ModalScript::Step ChooseFile(const std::string& path, std::function<void(QFileDialog*)> check = nullptr)
+{
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        EXPECT_EQ(dialog->windowTitle(), "Select BOM File...");
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"BOM file(*.BOM)"});
+        if (check) check(dialog);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(ToQt(path));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << path;
+            dialog->reject();
+        }
+    };
+}
+
+ModalScript::Step CancelDialog(std::function<void(QFileDialog*)> check = nullptr)
+{
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        if (check) check(dialog);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    };
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest()
+    {
+        Application->ExeName = dir / "kelvo";  // Kelvo.INF goes into this test's folder
+        form = new TFormMain;
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    ~MainWindowTest() override { delete form; }
+
+    void ClickBomFile() { QTest::mouseClick(form->BomFileBtn, Qt::LeftButton); }
+    bool Exists(const std::string& name) const
+    {
+        struct stat info {};
+        return stat((dir / name).c_str(), &info) == 0;
+    }
+    std::string Settings() const { return test::ReadBytes(dir / "Kelvo.INF"); }
+    void ExpectIdleAfterRun(const std::string& bomPath)
+    {
+        EXPECT_TRUE(form->BomFileBtn->isEnabled());
+        EXPECT_TRUE(form->QuitBtn->isEnabled());
+        EXPECT_EQ(form->Edit1->text(), "Done !");
+        EXPECT_EQ(form->Edit2->text(), ToQt(bomPath));
+    }
+    /// A check, for a step, that the window is busy in a run.
+    std::function<void()> ExpectBusy()
+    {
+        return [this] {
+            EXPECT_FALSE(form->BomFileBtn->isEnabled());
+            EXPECT_FALSE(form->QuitBtn->isEnabled());
+            EXPECT_EQ(form->Edit1->text(), "Now Processing...");
+        };
+    }
+
+    test::TempDir dir;
+    TFormMain* form = nullptr;
+};
+
+TEST_F(MainWindowTest, StartState)
+{
+    EXPECT_EQ(form->windowTitle(), "Kelvo/B");
+    EXPECT_TRUE(form->CheckAllParts->isChecked());
+    EXPECT_TRUE(form->CheckPartsCount->isChecked());
+    EXPECT_TRUE(form->DelimiterComma->isChecked());
+    EXPECT_FALSE(form->DelimiterTab->isChecked());
+    EXPECT_EQ(form->DelimStr, ",");
+    EXPECT_EQ(form->Edit1->text(), "Select BOM file...");
+    EXPECT_EQ(form->Edit2->text(), "");
+    EXPECT_FALSE(form->CheckToExcel->isEnabled());
+    EXPECT_FALSE(form->CheckToExcel->isChecked());
+    EXPECT_TRUE(form->BomFileBtn->isEnabled());
+    EXPECT_TRUE(form->QuitBtn->isEnabled());
+    EXPECT_NE(form->BomFile, nullptr);
+
+    // Fixed size, system menu and close box only.
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->frameGeometry().size(), QSize(280, 260));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+
+    // Every control inside the client area, none clipped.
+    const QRect client = form->centralWidget()->rect();
+    for (QWidget* control : std::initializer_list<QWidget*>{form->QuitBtn, form->GroupBox1, form->Delimiter,
+                                                            form->BomFileBtn, form->Edit1, form->Edit2,
+                                                            form->CheckToExcel}) {
+        EXPECT_TRUE(client.contains(control->geometry())) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(form->BomFileBtn->geometry(), QRect(28, 176, 75, 25));
+
+    QStringList menus;
+    for (QAction* menu : form->MainMenu1->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? "-" : item->text());
+        menus << menu->text() + ": " + items.join(", ");
+    }
+    EXPECT_EQ(menus, (QStringList{"File: Open, -, Quit", "Help: About Kelvo"}));
+}
+
+TEST_F(MainWindowTest, TabOrder)
+{
+    QStringList order;
+    QWidget* widget = form->QuitBtn;
+    for (int i = 0; i < 9; ++i) {
+        order << widget->objectName();
+        widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus || !widget->isEnabled()) widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(order.mid(0, 4), (QStringList{"QuitBtn", "CheckAllParts", "CheckPartsCount", "DelimiterTab"}));
+    EXPECT_EQ(order.indexOf("BomFileBtn"), order.indexOf("DelimiterComma") + 1);
+    EXPECT_EQ(order.indexOf("Edit1") + 1, order.indexOf("Edit2"));
+}
+
+TEST_F(MainWindowTest, NeitherListChosen)
+{
+    form->CheckAllParts->click();
+    form->CheckPartsCount->click();
+    {
+        ModalScript script{MessageBox("Select Output Option(s)!")};
+        ClickBomFile();
+    }
+    {
+        ModalScript script{MessageBox("Select Output Option(s)!")};
+        form->Open1->trigger();
+    }
+    EXPECT_EQ(form->Edit1->text(), "Select BOM file...");
+    EXPECT_FALSE(Exists("Kelvo.INF"));
+}
+
+TEST_F(MainWindowTest, CancelChangesNothing)
+{
+    {
+        ModalScript script{CancelDialog([](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "");
+        })};
+        ClickBomFile();
+    }
+    EXPECT_EQ(form->Edit1->text(), "Select BOM file...");
+    EXPECT_EQ(form->Edit2->text(), "");
+    EXPECT_TRUE(form->BomFileBtn->isEnabled());
+    EXPECT_TRUE(form->QuitBtn->isEnabled());
+    EXPECT_FALSE(Exists("Kelvo.INF"));
+}
+
+TEST_F(MainWindowTest, WholeRunThenTheNextDialogOffersTheSameBom)
+{
+    test::WriteBytes(dir / "amp.BOM", goodReport);
+    {
+        ModalScript script{ChooseFile(dir / "amp.BOM")};
+        ClickBomFile();
+    }
+    ExpectIdleAfterRun(dir / "amp.BOM");
+    EXPECT_EQ(test::MaskDateLine(test::ReadBytes(dir / "ampAll.csv")),
+              "AMP\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\nref,part,Q'ty\r\nR1,10k,1\r\nR2,10k,1\r\nC1,1u,1\r\n");
+    EXPECT_EQ(test::MaskDateLine(test::ReadBytes(dir / "ampCnt.csv")),
+              "AMP\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\nNo.,ref,part,Q'ty\r\n1,R,10k,2\r\n2,C,1u,1\r\n");
+    EXPECT_EQ(Settings(), (dir / "amp.BOM") + "\r\n");
+
+    {
+        ModalScript script{CancelDialog([this](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->directory().absolutePath(), ToQt(dir.Path()));
+            EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "amp.BOM");
+        })};
+        form->Open1->trigger();
+    }
+    ExpectIdleAfterRun(dir / "amp.BOM");
+}
+
+TEST_F(MainWindowTest, TabThenCommaBetweenTwoRuns)
+{
+    test::WriteBytes(dir / "amp.BOM", goodReport);
+    QTest::mouseClick(form->DelimiterTab, Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_EQ(form->DelimStr, "\t");
+    form->CheckPartsCount->click();
+    {
+        ModalScript script{ChooseFile(dir / "amp.BOM")};
+        ClickBomFile();
+    }
+    EXPECT_TRUE(Exists("ampAll.txt"));
+    EXPECT_FALSE(Exists("ampCnt.txt"));
+    EXPECT_NE(test::ReadBytes(dir / "ampAll.txt").find("ref\tpart\tQ'ty\r\nR1\t10k\t1\r\n"), std::string::npos);
+
+    QTest::mouseClick(form->DelimiterComma, Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_EQ(form->DelimStr, ",");
+    form->CheckAllParts->click();
+    form->CheckPartsCount->click();
+    {
+        ModalScript script{ChooseFile(dir / "amp.BOM")};
+        ClickBomFile();
+    }
+    EXPECT_FALSE(Exists("ampAll.csv"));
+    EXPECT_TRUE(Exists("ampCnt.csv"));
+    EXPECT_EQ(Settings(), (dir / "amp.BOM") + "\r\n");
+}
+
+TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
+{
+    std::string big = "T\r\n1\t10000\t";
+    for (int i = 1; i <= 10000; ++i) big += "R" + std::to_string(i) + ",";
+    test::WriteBytes(dir / "empty.BOM", "");
+    test::WriteBytes(dir / "title.BOM", "Only a title\r\n");
+    test::WriteBytes(dir / "big.BOM", big + "\tP\r\n");
+    test::WriteBytes(dir / "Kelvo.INF", "/earlier/amp.BOM\r\n");
+    struct Case {
+        std::string file;
+        std::vector<QString> boxes;
+    };
+    const Case cases[] = {
+        {"missing.BOM", {"File Error..."}},
+        {"empty.BOM", {"File Format Error..."}},
+        {"title.BOM", {"file error"}},
+        {"big.BOM", {"sorry, parts count overflow...", "parts count overflow"}},
+    };
+    for (const Case& c : cases) {
+        {
+            std::vector<ModalScript::Step> steps{ChooseFile(dir / c.file)};
+            for (const QString& box : c.boxes) steps.push_back(MessageBox(box, QMessageBox::NoIcon, ExpectBusy()));
+            ModalScript script(steps);
+            ClickBomFile();
+        }
+        ExpectIdleAfterRun(dir / c.file);
+        EXPECT_EQ(Settings(), "/earlier/amp.BOM\r\n") << c.file;
+    }
+    for (const char* list : {"emptyAll.csv", "titleAll.csv", "bigAll.csv", "bigCnt.csv"}) EXPECT_FALSE(Exists(list));
+}
+
+TEST_F(MainWindowTest, AFailingWriterLetsTheOtherWriteAndThePathIsSaved)
+{
+    test::WriteBytes(dir / "amp.BOM", goodReport);
+    ASSERT_EQ(mkdir((dir / "ampAll.csv").c_str(), 0700), 0);
+    {
+        ModalScript script{ChooseFile(dir / "amp.BOM"), MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy())};
+        ClickBomFile();
+    }
+    ExpectIdleAfterRun(dir / "amp.BOM");
+    EXPECT_TRUE(Exists("ampCnt.csv"));
+    EXPECT_EQ(Settings(), (dir / "amp.BOM") + "\r\n");
+}
+
+TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
+{
+    test::WriteBytes(dir / "bad.BOM", "T\r\n1\t2\tR1,R2\t10k\r\n2\tx\tC1\t1u\r\n");
+    test::WriteBytes(dir / "Kelvo.INF", "/earlier/amp.BOM\r\n");
+    {
+        ModalScript script{ChooseFile(dir / "bad.BOM"),
+                           MessageBox("'x' is not a valid integer value", QMessageBox::Critical)};
+        ClickBomFile();
+    }
+    ExpectIdleAfterRun(dir / "bad.BOM");
+    EXPECT_FALSE(Exists("badAll.csv"));
+    EXPECT_FALSE(Exists("badCnt.csv"));
+    EXPECT_EQ(Settings(), "/earlier/amp.BOM\r\n");
+
+    // The window stays usable.
+    test::WriteBytes(dir / "amp.BOM", goodReport);
+    {
+        ModalScript script{ChooseFile(dir / "amp.BOM")};
+        ClickBomFile();
+    }
+    EXPECT_TRUE(Exists("ampAll.csv"));
+}
+
+TEST_F(MainWindowTest, DialogListsBomFilesInEveryLetterCase)
+{
+    for (const char* name : {"amp.bom", "Amp.Bom", "AMP.BOM", "notes.txt", "amp.BOM.bak"}) {
+        test::WriteBytes(dir / name, goodReport);
+    }
+    test::WriteBytes(dir / "Kelvo.INF", (dir / "AMP.BOM") + "\r\n");
+    QStringList listed;
+    {
+        ModalScript script{CancelDialog([&listed](QFileDialog* dialog) {
+            auto* view = dialog->findChild<QAbstractItemView*>("listView");
+            ASSERT_NE(view, nullptr);
+            QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()) >= 3, true, 5000);
+            QTest::qWait(200);  // let the folder finish loading
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            }
+        })};
+        ClickBomFile();
+    }
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"AMP.BOM", "Amp.Bom", "amp.bom"}));
+}
+
+TEST_F(MainWindowTest, NonAsciiFolderNames)
+{
+    const std::string folder = dir / "Platine für Jürgen";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string bom = folder + "/verstärker.BOM";
+    test::WriteBytes(bom, goodReport);
+    {
+        ModalScript script{ChooseFile(bom)};
+        ClickBomFile();
+    }
+    EXPECT_EQ(form->Edit2->text(), QString::fromUtf8(bom.c_str()));
+    EXPECT_NE(test::ReadBytes(folder + "/verstärkerAll.csv"), "");
+    EXPECT_EQ(Settings(), bom + "\r\n");
+}
+
+TEST(MainWindowEnd, QuitFileQuitAndTheCloseBoxEndTheProgram)
+{
+    const std::function<void(TFormMain*)> ways[] = {
+        [](TFormMain* form) { QTest::mouseClick(form->QuitBtn, Qt::LeftButton); },
+        [](TFormMain* form) { form->Exit1->trigger(); },
+        [](TFormMain* form) { form->close(); },
+    };
+    for (const auto& way : ways) {
+        QPointer<TFormMain> form = new TFormMain;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        Application->setQuitOnLastWindowClosed(true);
+        QTimer::singleShot(0, form, [&] { way(form); });
+        EXPECT_EQ(Application->exec(), 0);
+        Application->setQuitOnLastWindowClosed(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull()) << "the window and its table are gone";
+        EXPECT_EQ(FormMain, nullptr);
+    }
+}
+
+TEST_F(MainWindowTest, SavesAPictureForReview)
+{
+    const QByteArray folder = qgetenv("KELVO_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set KELVO_SCREENSHOTS to a folder to save the picture";
+    EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(folder) + "/kelvo-main-window.png"));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace kelvo {
+
+/// The file open dialog: Title, Filter and FileName in, FileName (a full path, as bytes)
+/// out. The file need not exist. The filter matches names in any letter case, so
+/// "*.BOM" lists amp.bom and Amp.Bom too, as users of the program expect.
+class TOpenDialog {
+public:
+    QString Title;
+    QString Filter;
+    std::string FileName;
+
+    /// Shows the dialog modally; true when the user accepted a file name.
+    bool Execute(QWidget* parent);
+};
+
+}  // namespace kelvo

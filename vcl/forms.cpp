@@ -1,0 +1,87 @@
+#include "forms.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace kelvo {
+
+namespace {
+
+/// Keeps a form at its outer size and places it at its first showing.
+class FormShape : public QObject {
+public:
+    FormShape(QWidget* form, QSize outerSize, TPosition position, QWidget* mainForm)
+        : QObject(form), form_(form), mainForm_(mainForm), outer_(outerSize), position_(position)
+    {
+        form->installEventFilter(this);
+        FitFrame();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_ && event->type() == QEvent::Show) {
+            FitFrame();
+            if (!placed_) Place();
+            placed_ = true;
+            // A window manager adds its frame only after the window is mapped.
+            QTimer::singleShot(100, this, [this] { FitFrame(); });
+        }
+        return false;
+    }
+
+private:
+    QSize FrameMargins() const { return form_->frameGeometry().size() - form_->geometry().size(); }
+
+    void FitFrame() { form_->setFixedSize(outer_ - FrameMargins()); }
+
+    void Place()
+    {
+        QPoint topLeft;
+        if (position_ == TPosition::poMainFormCenter && mainForm_ != nullptr) {
+            topLeft = MainFormCenter(mainForm_->frameGeometry(), outer_);
+        } else {
+            const QScreen* screen = form_->screen() ? form_->screen() : QApplication::primaryScreen();
+            const QRect desktop = screen->geometry();
+            topLeft = desktop.topLeft() + QPoint((desktop.width() - outer_.width()) / 2,
+                                                 (desktop.height() - outer_.height()) / 2);
+        }
+        form_->move(topLeft);
+    }
+
+    QWidget* form_;
+    QPointer<QWidget> mainForm_;
+    QSize outer_;
+    TPosition position_;
+    bool placed_ = false;
+};
+
+}  // namespace
+
+void MakeFixedForm(QWidget* form, QSize outerSize, TPosition position, QWidget* mainForm)
+{
+    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    new FormShape(form, outerSize, position, mainForm);
+}
+
+QPoint MainFormCenter(const QRect& mainFrame, QSize outerSize)
+{
+    // Integer division truncates toward zero, as the placement rule asks.
+    const int left = mainFrame.left() + (mainFrame.width() - outerSize.width()) / 2;
+    const int top = mainFrame.top() + (mainFrame.height() - outerSize.height()) / 2;
+    return QPoint(std::max(0, left), std::max(0, top));
+}
+
+QFont WindowFont()
+{
+    QFont font;
+    font.setFamilies({"MS PGothic", "Noto Sans CJK JP", "DejaVu Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    return font;
+}
+
+}  // namespace kelvo
