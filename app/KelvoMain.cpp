@@ -73,8 +73,6 @@ void TFormMain::QuitBtnClick(QObject*) { close(); }
 
 void TFormMain::Exit1Click(QObject*) { close(); }
 
-void TFormMain::About1Click(QObject*) {}
-
 void TFormMain::Open1Click(QObject* sender) { BomFileBtnClick(sender); }
 
 void TFormMain::BomFileBtnClick(QObject*)

@@ -5,6 +5,7 @@
 #include "ui_KelvoMain.h"
 
 #include <QMainWindow>
+#include <QFont>
 
 #include <string>
 
@@ -20,6 +21,7 @@ public:
     void Exit1Click(QObject* sender);
     void FormCreate(QObject* sender);
     void FormDestroy(QObject* sender);
+    /// Help / About: shows the About box; defined beside it, in about/Version.cpp.
     void About1Click(QObject* sender);
     void QuitBtnClick(QObject* sender);
     /// The conversion run: output check, open dialog, read, the chosen lists, the saved path.

@@ -1,5 +1,8 @@
 #include "KelvoMain.h"
+#include "Version.h"
 #include "application.h"
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -7,8 +10,10 @@ int main(int argc, char** argv)
         kelvo::TApplication application(argc, argv);
         application.Title = "Kelvo";
         application.setApplicationName("Kelvo");
+        application.setWindowIcon(kelvo::KelvoIcon());
         auto* formMain = new kelvo::TFormMain;
         formMain->setAttribute(Qt::WA_DeleteOnClose);
+        const auto formVersion = std::make_unique<kelvo::TFormVersion>();
         formMain->show();
         application.exec();
     } catch (const std::exception& error) {

@@ -62,7 +62,8 @@ private:
 
 void MakeFixedForm(QWidget* form, QSize outerSize, TPosition position, QWidget* mainForm)
 {
-    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    const Qt::WindowFlags type = form->windowType() == Qt::Dialog ? Qt::Dialog : Qt::Window;
+    form->setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     new FormShape(form, outerSize, position, mainForm);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,15 @@ private:
     QPointer<QWidget> last_;
     QTimer timer_;
 };
+
+/// Processes events until the condition holds or the time is up; whether it holds.
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds) QTest::qWait(10);
+    return condition();
+}
 
 /// A step that expects a message box captioned "Kelvo" with this text and closes it with
 /// its OK button. check, if given, looks at the application while the box is up.
