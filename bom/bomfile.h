@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sharedtext.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ public:
         std::int32_t No = 0;   ///< item number; 0 marks the end of the table
         std::int32_t Qty = 0;  ///< the quantity the BOM states for the item, not a row count
         std::string Ref;       ///< one reference designator
-        std::string Part;      ///< the item's part text
+        SharedText Part;       ///< the item's part text, shared by the item's rows
     };
 
     TBomFile();

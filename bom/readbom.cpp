@@ -109,7 +109,7 @@ std::string TBomFile::ReadBom(std::string path)
     std::int32_t n = 0;
     std::int32_t itemNo = 0;
     std::int32_t qty = 0;
-    std::string partText;
+    SharedText partText;
     const auto store = [this, &n](std::string_view ref) { Parts[n++].Ref.assign(ref); };
     do {
         if (line.empty()) continue;
@@ -118,7 +118,7 @@ std::string TBomFile::ReadBom(std::string path)
         if (IsDigitChar(line[0])) {
             itemNo = TakeNumber(rest);
             qty = TakeNumber(rest);
-            partText.clear();  // an item without a part text must not inherit the last one
+            partText = SharedText();  // an item without a part text must not inherit the last one
             // References end at a comma, or at a tab when no comma is left; a field of
             // fewer than two characters before a tab is no reference. Once a field has
             // ended at a tab, tabs trailing the line no longer count as separators.
@@ -151,7 +151,7 @@ std::string TBomFile::ReadBom(std::string path)
                 }
             } while (!rest.Empty() && n < MaxParts);
         }
-        if (!rest.Empty()) partText.assign(rest.Text());
+        if (!rest.Empty()) partText = SharedText(std::string(rest.Text()));
         for (std::int32_t row = first; row < n; ++row) {
             Parts[row].Part = partText;
             Parts[row].No = itemNo;

@@ -83,7 +83,7 @@ std::string TBomFile::WriteAllParts(std::string path, std::string delimiter) con
 {
     return WriteList(*this, path, AllPartsPath(path, delimiter), delimiter, {"ref", "part", "Q'ty"},
                      [this](ListFile& list, std::int32_t i) {
-                         list.Line({Parts[i].Ref, Parts[i].Part, "1"});
+                         list.Line({Parts[i].Ref, Parts[i].Part.str(), "1"});
                      });
 }
 
@@ -93,7 +93,7 @@ std::string TBomFile::WritePartsCount(std::string path, std::string delimiter) c
                      [this](ListFile& list, std::int32_t i) {
                          const PartsInfo& row = Parts[i];
                          if (i == 0 || row.Part != Parts[i - 1].Part) {
-                             list.Line({IntToStr(row.No), RefPrefix(row.Ref), row.Part, IntToStr(row.Qty)});
+                             list.Line({IntToStr(row.No), RefPrefix(row.Ref), row.Part.str(), IntToStr(row.Qty)});
                          }
                      });
 }

@@ -236,6 +236,18 @@ TEST_F(BomTest, TenThousandReferencesOverflow)
     EXPECT_EQ(bom.Parts[9999].Ref, "R9999");
 }
 
+TEST_F(BomTest, ALongPartTextIsHeldOnceForAllRowsOfItsItem)
+{
+    // 9,999 copies of a 20 MB part text would not fit in memory.
+    std::string refs;
+    for (int i = 1; i <= 9999; ++i) refs += "R" + std::to_string(i) + ",";
+    const std::string part(20 * 1024 * 1024, 'p');
+    ASSERT_EQ(Read("T\n1\t9999\t" + refs + "\t" + part + "\n"), "");
+    EXPECT_EQ(bom.Parts[0].Part.str(), part);
+    EXPECT_EQ(bom.Parts[9998].Part.str(), part);
+    EXPECT_EQ(bom.Parts[9998].Ref, "R9999");
+}
+
 TEST_F(BomTest, BinaryBytesNeverCrash)
 {
     std::string garbage;

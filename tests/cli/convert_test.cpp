@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace kelvo {
 namespace {
@@ -156,6 +159,84 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
     result = Run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "Kelvo/B v1.30\n");
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+/// Input no report should hold: each gives its message and exit status, writes no list it
+/// should not, and ends (the test's timeout catches a hang).
+TEST_F(ConvertTest, BadInput)
+{
+    std::string garbage;
+    for (int i = 0; i < 100000; ++i) garbage += static_cast<char>((i * 7919 + i / 256) % 256);
+    std::string manyRefs = "T\r\n1\t100000\t";
+    for (int i = 1; i <= 100000; ++i) manyRefs += "R" + std::to_string(i) + ",";
+    mkdir((dir / "folder.BOM").c_str(), 0700);
+    Report("empty.BOM", "");
+    Report("title.BOM", "Only a title");
+    Report("garbage.BOM", garbage);
+    Report("noLineEnd.BOM", std::string(50 * 1024 * 1024, 'x'));
+    Report("tabsOnly.BOM", "T\r\n1\t1\t" + std::string(20 * 1024 * 1024, '\t') + "P\r\n");
+    Report("tabFields.BOM", "T\r\n1\t1\t" + [] {
+        std::string fields;
+        for (int i = 0; i < 2000000; ++i) fields += "ab\t";
+        return fields;
+    }());
+    Report("manyRefs.BOM", manyRefs + "\tP\r\n");
+    Report("nul.BOM", std::string("T\r\n1\t2\tR1,\0R2\tP\r\n\0\0\0\r\n2\t1\tC1\tQ\r\n", 30));
+
+    struct Case {
+        std::string file;
+        int exitCode;
+        std::string err;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"missing.BOM", 1, "missing.BOM: File Error...\n", {}},
+        {"folder.BOM", 1, "folder.BOM: File Error...\n", {}},
+        {"empty.BOM", 1, "empty.BOM: File Format Error...\n", {}},
+        {"title.BOM", 1, "title.BOM: file error\n", {}},
+        {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error\n", {}},
+        {"tabsOnly.BOM", 0, "", {"tabsOnlyAll.csv", "tabsOnlyCnt.csv"}},
+        {"tabFields.BOM", 1,
+         "tabFields.BOM: sorry, parts count overflow...\ntabFields.BOM: parts count overflow\n", {}},
+        {"manyRefs.BOM", 1, "manyRefs.BOM: sorry, parts count overflow...\nmanyRefs.BOM: parts count overflow\n", {}},
+        {"nul.BOM", 0, "", {"nulAll.csv", "nulCnt.csv"}},
+    };
+    for (const Case& c : cases) {
+        const auto result = Run({c.file});
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.file;
+        EXPECT_EQ(result.err, c.err) << c.file;
+        std::string expectedOut;
+        for (const std::string& list : c.written) expectedOut += list + "\n";
+        EXPECT_EQ(result.out, expectedOut) << c.file;
+        const std::string base = c.file.substr(0, c.file.find('.'));
+        for (const char* suffix : {"All.csv", "Cnt.csv"}) {
+            const bool expected = std::find(c.written.begin(), c.written.end(), base + suffix) != c.written.end();
+            EXPECT_EQ(Exists(base + suffix), expected) << base + suffix;
+        }
+    }
+    EXPECT_EQ(Body("nulAll.csv"), "ref,part,Q'ty\r\nR1,,1\r\nC1,Q,1\r\n");
+
+    // Binary garbage may hold a line that starts like an item and then fails to convert:
+    // either way it is a message and exit status 1, never a crash.
+    const auto result = Run({"garbage.BOM"});
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.exitCode;
+    EXPECT_TRUE(result.exitCode == 0 || result.err.rfind("garbage.BOM: ", 0) == 0) << result.err;
+}
+
+TEST_F(ConvertTest, FullDiskAsAnOutput)
+{
+    Report("a.BOM");
+    ASSERT_EQ(symlink("/dev/full", (dir / "aCnt.csv").c_str()), 0);
+    const auto result = Run({"a.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "aAll.csv\n");
+    EXPECT_EQ(result.err, "a.BOM: File Error...\n");
 }
 
 }  // namespace
