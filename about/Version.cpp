@@ -33,6 +33,11 @@ TFormVersion::TFormVersion(QWidget* owner) : QDialog(owner)
     FormVersion = this;
 }
 
+TFormVersion::~TFormVersion()
+{
+    if (FormVersion == this) FormVersion = nullptr;
+}
+
 void TFormVersion::paintEvent(QPaintEvent*) { Guarded([this] { FormPaint(this); }); }
 
 void TFormVersion::mouseReleaseEvent(QMouseEvent* event)
@@ -74,6 +79,7 @@ void TFormVersion::FormClick(QObject*) { reject(); }
 
 void TFormMain::About1Click(QObject*)
 {
+    if (FormVersion == nullptr) return;
     FormVersion->exec();
     activateWindow();
     setFocus();

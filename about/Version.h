@@ -9,6 +9,7 @@ namespace kelvo {
 class TFormVersion : public QDialog {
 public:
     explicit TFormVersion(QWidget* owner = nullptr);
+    ~TFormVersion() override;
 
     void FormPaint(QObject* sender);
     void FormClick(QObject* sender);

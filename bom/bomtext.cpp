@@ -24,16 +24,26 @@ std::string BaseName(const std::string& path)
 
 std::string QuoteField(std::string_view field, std::string_view delimiter)
 {
-    const bool needsQuotes = field.find_first_of("\"\r\n") != std::string_view::npos ||
-                             (!delimiter.empty() && field.find(delimiter) != std::string_view::npos);
-    if (!needsQuotes) return std::string(field);
-    std::string quoted = "\"";
-    for (char c : field) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
+    std::string quoted;
+    AppendField(quoted, field, delimiter);
     return quoted;
+}
+
+void AppendField(std::string& out, std::string_view field, std::string_view delimiter)
+{
+    const bool needsQuotes =
+        std::any_of(field.begin(), field.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; }) ||
+        (!delimiter.empty() && field.find(delimiter) != std::string_view::npos);
+    if (!needsQuotes) {
+        out.append(field);
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 }  // namespace kelvo

@@ -17,7 +17,12 @@ namespace {
 
 class ListFile {
 public:
-    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)) {}
+    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter))
+    {
+        // Bytes that make a field need quotes; a longer delimiter is searched for instead.
+        for (char c : {'"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
+        if (delimiter_.size() == 1) special_[static_cast<unsigned char>(delimiter_[0])] = true;
+    }
 
     OpenResult Open(const std::string& path) { return out_.Open(path); }
     bool Close() { return out_.Close(); }
@@ -25,18 +30,38 @@ public:
     /// Writes one line: the fields, each quoted where needed, between delimiters.
     void Line(std::initializer_list<std::string_view> fields)
     {
-        line_.clear();
         for (const std::string_view* field = fields.begin(); field != fields.end(); ++field) {
-            if (field != fields.begin()) line_ += delimiter_;
-            line_ += QuoteField(*field, delimiter_);
+            if (field == fields.begin()) {
+            } else if (delimiterHasLf_) {
+                out_.Write(delimiter_);
+            } else {
+                out_.WriteBytes(delimiter_);
+            }
+            Field(*field);
         }
-        line_ += '\n';
-        out_.Write(line_);
+        out_.WriteBytes("\r\n");
     }
 
 private:
+    // Every field of both lists passes here; most need no quotes and go out as they are.
+    void Field(std::string_view field)
+    {
+        bool plain = true;
+        for (char c : field) plain &= !special_[static_cast<unsigned char>(c)];
+        if (plain && delimiter_.size() > 1) plain = field.find(delimiter_) == std::string_view::npos;
+        if (plain) {
+            out_.WriteBytes(field);
+        } else {
+            quoted_.clear();
+            AppendField(quoted_, field, delimiter_);
+            out_.Write(quoted_);
+        }
+    }
+
     std::string delimiter_;
-    std::string line_;
+    bool delimiterHasLf_ = delimiter_.find('\n') != std::string::npos;
+    bool special_[256] = {};
+    std::string quoted_;
     TextWriter out_;
 };
 

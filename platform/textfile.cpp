@@ -79,24 +79,30 @@ OpenResult TextWriter::Open(const std::string& path)
 {
     file_ = std::fopen(path.c_str(), "wb");
     failed_ = false;
-    buffer_.clear();
+    used_ = 0;
     return file_ != nullptr ? OpenResult::Opened : OpenResult::NoFile;
 }
 
-void TextWriter::Write(const std::string& text)
+void TextWriter::Write(std::string_view text)
 {
-    for (char c : text) {
-        if (c == '\n') buffer_ += '\r';
-        buffer_ += c;
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        WriteBytes(text.substr(0, lf));
+        WriteBytes("\r\n");
+        text.remove_prefix(lf + 1);
     }
-    if (buffer_.size() >= 64 * 1024) Flush();
+    WriteBytes(text);
 }
 
 void TextWriter::Flush()
 {
-    if (file_ == nullptr || buffer_.empty()) return;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
-    buffer_.clear();
+    WriteFile(std::string_view(buffer_, used_));
+    used_ = 0;
+}
+
+void TextWriter::WriteFile(std::string_view bytes)
+{
+    if (file_ == nullptr || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
 }
 
 bool TextWriter::Close()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace kelvo {
 
@@ -47,15 +49,27 @@ public:
 
     /// Creates the file or truncates it. A folder, a missing folder or no right is NoFile.
     OpenResult Open(const std::string& path);
-    void Write(const std::string& text);
+    void Write(std::string_view text);
+    /// Writes bytes that hold no "\n" as they are, skipping the search for line feeds.
+    void WriteBytes(std::string_view bytes)
+    {
+        if (bytes.size() > sizeof buffer_ - used_) {
+            Flush();
+            if (bytes.size() > sizeof buffer_) return WriteFile(bytes);
+        }
+        std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
     /// Closes the file; false when anything written since the open did not reach it.
     bool Close();
 
 private:
     void Flush();
+    void WriteFile(std::string_view bytes);
 
     std::FILE* file_ = nullptr;
-    std::string buffer_;
+    char buffer_[64 * 1024];
+    std::size_t used_ = 0;
     bool failed_ = false;
 };
 

@@ -1,0 +1,186 @@
+// How fast is a conversion against the floor of plain file copying, and how much memory
+// does it take? Run: build-bench/bench/convert_bench (see README).
+
+#include "bomfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+// Heap accounting for the memory figures: bytes held now and the most held at once.
+namespace {
+std::atomic<long long> heapNow{0};
+std::atomic<long long> heapPeak{0};
+
+void Count(void* block, long long sign)
+{
+    if (block == nullptr) return;
+    const long long now = heapNow += sign * static_cast<long long>(malloc_usable_size(block));
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    Count(block, +1);
+    return block;
+}
+void operator delete(void* block) noexcept
+{
+    Count(block, -1);
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+namespace {
+
+constexpr int referenceCount = 9999;
+
+/// A report shaped like the schematic tool's: items of 1 to 24 references, wrapped after
+/// six references onto continuation lines.
+std::string Report()
+{
+    std::string text = "BENCH BOARD         Revised: Monday, May 06, 2024\r\n"
+                       "1.0               Revision: A\r\n\r\n"
+                       "Bill Of Materials        May 06,2024      14:03:09\tPage1\r\n\r\n"
+                       "Item\tQuantity\tReference\tPart\r\n"
+                       "______________________________________________\r\n\r\n";
+    int ref = 1;
+    for (int item = 1; ref <= referenceCount; ++item) {
+        const int count = std::min(1 + (item * 7) % 24, referenceCount - ref + 1);
+        const std::string prefix = std::string(1, "RCLUDJQ"[item % 7]);
+        text += std::to_string(item) + "\t" + std::to_string(count) + "\t";
+        for (int i = 0; i < count; ++i, ++ref) {
+            if (i > 0 && i % 6 == 0) text += i == 6 ? "\t" + std::to_string(item * 10) + "k 1% 0603\r\n\t\t"
+                                                    : "\r\n\t\t";
+            text += prefix + std::to_string(ref) + (i + 1 < count ? "," : "");
+        }
+        if (count <= 6) text += "\t" + std::to_string(item * 10) + "k 1% 0603";
+        text += "\r\n";
+    }
+    return text;
+}
+
+struct Files {
+    Files()
+    {
+        folder = std::filesystem::temp_directory_path() / ("kelvo-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        bom = (folder / "bench.BOM").string();
+        std::ofstream(bom, std::ios::binary) << Report();
+    }
+    ~Files() { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+    std::string bom;
+};
+
+Files& Work()
+{
+    static Files files;
+    return files;
+}
+
+std::uintmax_t Size(const std::string& path) { return std::filesystem::file_size(path); }
+
+void Convert(kelvo::TBomFile& bom)
+{
+    if (!bom.ReadBom(Work().bom).empty() || !bom.WriteAllParts(Work().bom, ",").empty() ||
+        !bom.WritePartsCount(Work().bom, ",").empty()) {
+        std::abort();
+    }
+}
+
+void BM_Conversion(benchmark::State& state)
+{
+    kelvo::TBomFile bom;
+    for (auto _ : state) Convert(bom);
+}
+
+/// The floor: read the report and write as many bytes as both lists hold, line by line
+/// with plain stdio.
+void BM_StdioBaseline(benchmark::State& state)
+{
+    kelvo::TBomFile bom;
+    Convert(bom);
+    const std::uintmax_t listBytes = Size(kelvo::AllPartsPath(Work().bom, ",")) +
+                                     Size(kelvo::PartsCountPath(Work().bom, ","));
+    const std::string copy = (Work().folder / "copy.csv").string();
+    const std::string line = "R1234,10k 1% 0603,1\r\n";
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(Work().bom.c_str(), "rb");
+        char buffer[4096];
+        std::size_t lines = 0;
+        while (std::fgets(buffer, sizeof buffer, in) != nullptr) ++lines;
+        std::fclose(in);
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        for (std::uintmax_t written = 0; written < listBytes; written += line.size()) std::fputs(line.c_str(), out);
+        std::fclose(out);
+        benchmark::DoNotOptimize(lines);
+    }
+}
+
+BENCHMARK(BM_Conversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdioBaseline)->Unit(benchmark::kMicrosecond);
+
+/// Remembers each benchmark's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--write-report=", 0) == 0) {
+            std::ofstream(arg.substr(15), std::ios::binary) << Report();
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    std::cout << "Report: " << referenceCount << " references, " << Size(Work().bom) << " bytes\n";
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.times.count("BM_Conversion") && reporter.times.count("BM_StdioBaseline")) {
+        std::printf("Conversion / plain stdio: %.2f\n",
+                    reporter.times["BM_Conversion"] / reporter.times["BM_StdioBaseline"]);
+    }
+
+    const long long before = heapNow;
+    auto* bom = new kelvo::TBomFile;
+    const long long empty = heapNow - before;
+    heapPeak = heapNow.load();
+    const long long start = heapNow;
+    Convert(*bom);
+    std::printf("Table footprint: %.2f MiB empty, %.2f MiB holding the report\n", empty / 1048576.0,
+                (heapNow - before) / 1048576.0);
+    std::printf("Peak of one conversion: %.2f MiB above the table\n", (heapPeak - start) / 1048576.0);
+    delete bom;
+    return 0;
+}

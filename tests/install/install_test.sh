@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a user gets there: the
+# desktop entry, the icons, the manual page, kelvo-convert converting the example, and
+# kelvo starting, running one conversion and leaving its settings file beside itself.
+# Arguments: build folder, source folder, the drive_kelvo library.
+set -euo pipefail
+build=$1 source=$2 driver=$3
+prefix=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+entry=$prefix/share/applications/kelvo.desktop
+desktop-file-validate "$entry" || fail "desktop entry not valid"
+grep -qx "Exec=$prefix/bin/kelvo" "$entry" || fail "desktop entry does not start the installed kelvo"
+grep -qx "Icon=kelvo" "$entry" || fail "desktop entry names no icon"
+for size in 16 22 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/kelvo.png
+    [ "$(head -c 4 "$icon" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no PNG icon at $size"
+done
+[ -s "$prefix/share/man/man1/kelvo-convert.1" ] || fail "no manual page"
+
+cp "$source/examples/amp.BOM" "$work/amp.BOM"
+[ "$("$prefix/bin/kelvo-convert" "$work/amp.BOM")" = "$work/ampAll.csv
+$work/ampCnt.csv" ] || fail "kelvo-convert did not write both lists"
+rm "$work"/amp*.csv
+
+QT_QPA_PLATFORM=offscreen KELVO_DRIVE_BOM="$work/amp.BOM" LD_PRELOAD="$driver" \
+    timeout 60 "$prefix/bin/kelvo" || fail "kelvo did not run a conversion and quit (status $?)"
+[ -s "$work/ampAll.csv" ] && [ -s "$work/ampCnt.csv" ] || fail "kelvo wrote no lists"
+[ "$(cat "$prefix/bin/Kelvo.INF")" = "$work/amp.BOM"$'\r' ] || fail "settings file not beside kelvo"
+echo "1 passed, 0 failed"
