@@ -24,26 +24,25 @@ std::string BaseName(const std::string& path)
 
 std::string QuoteField(std::string_view field, std::string_view delimiter)
 {
-    std::string quoted;
-    AppendField(quoted, field, delimiter);
+    if (!NeedsQuotes(field, delimiter)) return std::string(field);
+    std::string quoted = "\"";
+    for (char c : field) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
     return quoted;
 }
 
-void AppendField(std::string& out, std::string_view field, std::string_view delimiter)
+bool NeedsQuotes(std::string_view field, std::string_view delimiter)
 {
-    const bool needsQuotes =
-        std::any_of(field.begin(), field.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; }) ||
-        (!delimiter.empty() && field.find(delimiter) != std::string_view::npos);
-    if (!needsQuotes) {
-        out.append(field);
-        return;
-    }
-    out += '"';
+    // Every field of every list passes here: one pass over its bytes for the usual
+    // one-character delimiter, a search only for a longer one.
+    const char single = delimiter.size() == 1 ? delimiter[0] : '"';
     for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
+        if (c == '"' || c == '\r' || c == '\n' || c == single) return true;
     }
-    out += '"';
+    return delimiter.size() > 1 && field.find(delimiter) != std::string_view::npos;
 }
 
 }  // namespace kelvo

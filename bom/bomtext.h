@@ -18,7 +18,8 @@ std::string BaseName(const std::string& path);
 /// A list field as a spreadsheet reads it: inside double quotes, inner quotes doubled,
 /// when it holds the delimiter, a double quote, CR or LF; otherwise unchanged.
 std::string QuoteField(std::string_view field, std::string_view delimiter);
-/// QuoteField appended to out, without a text of its own.
-void AppendField(std::string& out, std::string_view field, std::string_view delimiter);
+
+/// Whether QuoteField puts the field in quotes.
+bool NeedsQuotes(std::string_view field, std::string_view delimiter);
 
 }  // namespace kelvo

@@ -17,12 +17,7 @@ namespace {
 
 class ListFile {
 public:
-    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter))
-    {
-        // Bytes that make a field need quotes; a longer delimiter is searched for instead.
-        for (char c : {'"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
-        if (delimiter_.size() == 1) special_[static_cast<unsigned char>(delimiter_[0])] = true;
-    }
+    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)) {}
 
     OpenResult Open(const std::string& path) { return out_.Open(path); }
     bool Close() { return out_.Close(); }
@@ -43,25 +38,18 @@ public:
     }
 
 private:
-    // Every field of both lists passes here; most need no quotes and go out as they are.
+    // Most fields need no quotes and hold no line feed: they go out as they are.
     void Field(std::string_view field)
     {
-        bool plain = true;
-        for (char c : field) plain &= !special_[static_cast<unsigned char>(c)];
-        if (plain && delimiter_.size() > 1) plain = field.find(delimiter_) == std::string_view::npos;
-        if (plain) {
-            out_.WriteBytes(field);
+        if (NeedsQuotes(field, delimiter_)) {
+            out_.Write(QuoteField(field, delimiter_));
         } else {
-            quoted_.clear();
-            AppendField(quoted_, field, delimiter_);
-            out_.Write(quoted_);
+            out_.WriteBytes(field);
         }
     }
 
     std::string delimiter_;
     bool delimiterHasLf_ = delimiter_.find('\n') != std::string::npos;
-    bool special_[256] = {};
-    std::string quoted_;
     TextWriter out_;
 };
 

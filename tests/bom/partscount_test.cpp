@@ -7,24 +7,24 @@ namespace {
 
 using PartsCountTest = test::BomTest;
 
-TEST_F(PartsCountTest, WorkedExampleWithTabs)
+TEST_F(PartsCountTest, WorkedExampleWithEitherDelimiter)
 {
     FillAmpBoard();
-    EXPECT_EQ(bom.WritePartsCount(dir / "amp.BOM", "\t"), "");
-    EXPECT_EQ(List("ampCnt.txt"), "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
-                                  "No.\tref\tpart\tQ'ty\r\n"
-                                  "1\tR\t10k\t3\r\n"
-                                  "2\tC\t0.1u\t2\r\n");
-}
-
-TEST_F(PartsCountTest, WorkedExampleWithCommas)
-{
-    FillAmpBoard();
-    EXPECT_EQ(bom.WritePartsCount(dir / "amp.BOM", ","), "");
-    EXPECT_EQ(List("ampCnt.csv"), "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
-                                  "No.,ref,part,Q'ty\r\n"
-                                  "1,R,10k,3\r\n"
-                                  "2,C,0.1u,2\r\n");
+    const std::string header = "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n";
+    const struct {
+        const char* delimiter;
+        const char* file;
+        const char* lines;
+    } cases[] = {
+        {"\t", "ampCnt.txt",
+         "No.\tref\tpart\tQ'ty\r\n1\tR\t10k\t3\r\n2\tC\t0.1u\t2\r\n"},
+        {",", "ampCnt.csv",
+         "No.,ref,part,Q'ty\r\n1,R,10k,3\r\n2,C,0.1u,2\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bom.WritePartsCount(dir / "amp.BOM", c.delimiter), "");
+        EXPECT_EQ(List(c.file), header + c.lines);
+    }
 }
 
 TEST_F(PartsCountTest, NeighbouringRowsWithTheSamePartTextShareALine)

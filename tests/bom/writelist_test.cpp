@@ -8,24 +8,24 @@ namespace {
 
 using WriteListTest = test::BomTest;
 
-TEST_F(WriteListTest, WorkedExampleWithTabs)
+TEST_F(WriteListTest, WorkedExampleWithEitherDelimiter)
 {
     FillAmpBoard();
-    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", "\t"), "");
-    EXPECT_EQ(List("ampAll.txt"),
-              "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
-              "ref\tpart\tQ'ty\r\n"
-              "R1\t10k\t1\r\nR2\t10k\t1\r\nR15\t10k\t1\r\nC1\t0.1u\t1\r\nC12\t0.1u\t1\r\n");
-}
-
-TEST_F(WriteListTest, WorkedExampleWithCommas)
-{
-    FillAmpBoard();
-    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "");
-    EXPECT_EQ(List("ampAll.csv"),
-              "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n"
-              "ref,part,Q'ty\r\n"
-              "R1,10k,1\r\nR2,10k,1\r\nR15,10k,1\r\nC1,0.1u,1\r\nC12,0.1u,1\r\n");
+    const std::string header = "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n";
+    const struct {
+        const char* delimiter;
+        const char* file;
+        const char* lines;
+    } cases[] = {
+        {"\t", "ampAll.txt",
+         "ref\tpart\tQ'ty\r\nR1\t10k\t1\r\nR2\t10k\t1\r\nR15\t10k\t1\r\nC1\t0.1u\t1\r\nC12\t0.1u\t1\r\n"},
+        {",", "ampAll.csv",
+         "ref,part,Q'ty\r\nR1,10k,1\r\nR2,10k,1\r\nR15,10k,1\r\nC1,0.1u,1\r\nC12,0.1u,1\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", c.delimiter), "");
+        EXPECT_EQ(List(c.file), header + c.lines);
+    }
 }
 
 TEST_F(WriteListTest, DateLineIsTodaysDate)
