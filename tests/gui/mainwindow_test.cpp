@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, DialogListsBomFilesInEveryLetterCase)
         ModalScript script{CancelDialog([&listed](QFileDialog* dialog) {
             auto* view = dialog->findChild<QAbstractItemView*>("listView");
             ASSERT_NE(view, nullptr);
-            QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()) >= 3, true, 5000);
+            test::WaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000);
             QTest::qWait(200);  // let the folder finish loading
             for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
                 listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
