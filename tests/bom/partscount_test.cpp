@@ -7,26 +7,6 @@ namespace {
 
 using PartsCountTest = test::BomTest;
 
-TEST_F(PartsCountTest, WorkedExampleWithEitherDelimiter)
-{
-    FillAmpBoard();
-    const std::string header = "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n";
-    const struct {
-        const char* delimiter;
-        const char* file;
-        const char* lines;
-    } cases[] = {
-        {"\t", "ampCnt.txt",
-         "No.\tref\tpart\tQ'ty\r\n1\tR\t10k\t3\r\n2\tC\t0.1u\t2\r\n"},
-        {",", "ampCnt.csv",
-         "No.,ref,part,Q'ty\r\n1,R,10k,3\r\n2,C,0.1u,2\r\n"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(bom.WritePartsCount(dir / "amp.BOM", c.delimiter), "");
-        EXPECT_EQ(List(c.file), header + c.lines);
-    }
-}
-
 TEST_F(PartsCountTest, NeighbouringRowsWithTheSamePartTextShareALine)
 {
     Fill({{3, 4, "R7", "10k"}, {3, 4, "R8", "10k"}, {4, 2, "R20", "10k"},  // neighbours: one line

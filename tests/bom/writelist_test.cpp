@@ -8,22 +8,28 @@ namespace {
 
 using WriteListTest = test::BomTest;
 
-TEST_F(WriteListTest, WorkedExampleWithEitherDelimiter)
+TEST_F(WriteListTest, WorkedExamplesOfBothListsWithEitherDelimiter)
 {
     FillAmpBoard();
     const std::string header = "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n";
+    using Writer = std::string (TBomFile::*)(std::string, std::string) const;
     const struct {
+        Writer writer;
         const char* delimiter;
         const char* file;
         const char* lines;
     } cases[] = {
-        {"\t", "ampAll.txt",
+        {&TBomFile::WriteAllParts, "\t", "ampAll.txt",
          "ref\tpart\tQ'ty\r\nR1\t10k\t1\r\nR2\t10k\t1\r\nR15\t10k\t1\r\nC1\t0.1u\t1\r\nC12\t0.1u\t1\r\n"},
-        {",", "ampAll.csv",
+        {&TBomFile::WriteAllParts, ",", "ampAll.csv",
          "ref,part,Q'ty\r\nR1,10k,1\r\nR2,10k,1\r\nR15,10k,1\r\nC1,0.1u,1\r\nC12,0.1u,1\r\n"},
+        {&TBomFile::WritePartsCount, "\t", "ampCnt.txt",
+         "No.\tref\tpart\tQ'ty\r\n1\tR\t10k\t3\r\n2\tC\t0.1u\t2\r\n"},
+        {&TBomFile::WritePartsCount, ",", "ampCnt.csv",
+         "No.,ref,part,Q'ty\r\n1,R,10k,3\r\n2,C,0.1u,2\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", c.delimiter), "");
+        EXPECT_EQ((bom.*c.writer)(dir / "amp.BOM", c.delimiter), "");
         EXPECT_EQ(List(c.file), header + c.lines);
     }
 }
