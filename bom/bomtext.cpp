@@ -24,7 +24,18 @@ std::string BaseName(const std::string& path)
 
 std::string QuoteField(std::string_view field, std::string_view delimiter)
 {
-    if (!NeedsQuotes(field, delimiter)) return std::string(field);
+    const FieldQuoting quoting(delimiter);
+    return quoting.Needed(field) ? FieldQuoting::Quoted(field) : std::string(field);
+}
+
+FieldQuoting::FieldQuoting(std::string_view delimiter) : delimiter_(delimiter)
+{
+    for (char c : {'"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
+    if (delimiter.size() == 1) special_[static_cast<unsigned char>(delimiter[0])] = true;
+}
+
+std::string FieldQuoting::Quoted(std::string_view field)
+{
     std::string quoted = "\"";
     for (char c : field) {
         if (c == '"') quoted += '"';
@@ -32,17 +43,6 @@ std::string QuoteField(std::string_view field, std::string_view delimiter)
     }
     quoted += '"';
     return quoted;
-}
-
-bool NeedsQuotes(std::string_view field, std::string_view delimiter)
-{
-    // Every field of every list passes here: one pass over its bytes for the usual
-    // one-character delimiter, a search only for a longer one.
-    const char single = delimiter.size() == 1 ? delimiter[0] : '"';
-    for (char c : field) {
-        if (c == '"' || c == '\r' || c == '\n' || c == single) return true;
-    }
-    return delimiter.size() > 1 && field.find(delimiter) != std::string_view::npos;
 }
 
 }  // namespace kelvo

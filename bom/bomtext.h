@@ -19,7 +19,24 @@ std::string BaseName(const std::string& path);
 /// when it holds the delimiter, a double quote, CR or LF; otherwise unchanged.
 std::string QuoteField(std::string_view field, std::string_view delimiter);
 
-/// Whether QuoteField puts the field in quotes.
-bool NeedsQuotes(std::string_view field, std::string_view delimiter);
+/// QuoteField for one delimiter, for writing many fields: Needed tells whether a field
+/// goes in quotes, Quoted puts it there.
+class FieldQuoting {
+public:
+    explicit FieldQuoting(std::string_view delimiter);
+
+    bool Needed(std::string_view field) const
+    {
+        for (char c : field) {
+            if (special_[static_cast<unsigned char>(c)]) return true;
+        }
+        return delimiter_.size() > 1 && field.find(delimiter_) != std::string_view::npos;
+    }
+    static std::string Quoted(std::string_view field);
+
+private:
+    std::string delimiter_;
+    bool special_[256] = {};  // the bytes that alone make a field need quotes
+};
 
 }  // namespace kelvo

@@ -17,7 +17,7 @@ namespace {
 
 class ListFile {
 public:
-    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)) {}
+    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)), quoting_(delimiter_) {}
 
     OpenResult Open(const std::string& path) { return out_.Open(path); }
     bool Close() { return out_.Close(); }
@@ -41,8 +41,8 @@ private:
     // Most fields need no quotes and hold no line feed: they go out as they are.
     void Field(std::string_view field)
     {
-        if (NeedsQuotes(field, delimiter_)) {
-            out_.Write(QuoteField(field, delimiter_));
+        if (quoting_.Needed(field)) {
+            out_.Write(FieldQuoting::Quoted(field));
         } else {
             out_.WriteBytes(field);
         }
@@ -50,6 +50,7 @@ private:
 
     std::string delimiter_;
     bool delimiterHasLf_ = delimiter_.find('\n') != std::string::npos;
+    FieldQuoting quoting_;
     TextWriter out_;
 };
 
