@@ -23,11 +23,16 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == form_ && event->type() == QEvent::Show) {
+            const bool first = !placed_;
             FitFrame();
-            if (!placed_) Place();
+            if (first) Place();
             placed_ = true;
-            // A window manager adds its frame only after the window is mapped.
-            QTimer::singleShot(100, this, [this] { FitFrame(); });
+            // A window manager adds its frame only after the window is mapped: fit the size
+            // to it, and at the first showing centre the framed window anew.
+            QTimer::singleShot(100, this, [this, first] {
+                FitFrame();
+                if (first && FrameMargins() != QSize(0, 0)) Place();
+            });
         }
         return false;
     }
