@@ -276,8 +276,10 @@ TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
     test::WriteBytes(dir / "bad.BOM", "T\r\n1\t2\tR1,R2\t10k\r\n2\tx\tC1\t1u\r\n");
     test::WriteBytes(dir / "Kelvo.INF", "/earlier/amp.BOM\r\n");
     {
+        // The closing steps have run by the time the error box shows.
         ModalScript script{ChooseFile(dir / "bad.BOM"),
-                           MessageBox("'x' is not a valid integer value", QMessageBox::Critical)};
+                           MessageBox("'x' is not a valid integer value", QMessageBox::Critical,
+                                      [this] { ExpectIdleAfterRun(dir / "bad.BOM"); })};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "bad.BOM");
