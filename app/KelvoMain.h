@@ -5,7 +5,6 @@
 #include "ui_KelvoMain.h"
 
 #include <QMainWindow>
-#include <QFont>
 
 #include <string>
 

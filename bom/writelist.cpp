@@ -25,19 +25,18 @@ public:
     /// Writes one line: the fields, each quoted where needed, between delimiters.
     void Line(std::initializer_list<std::string_view> fields)
     {
-        for (const std::string_view* field = fields.begin(); field != fields.end(); ++field) {
-            if (field == fields.begin()) {
-            } else if (delimiterHasLf_) {
-                out_.Write(delimiter_);
-            } else {
-                out_.WriteBytes(delimiter_);
-            }
-            Field(*field);
+        bool first = true;
+        for (std::string_view field : fields) {
+            if (!first) Separator();
+            first = false;
+            Field(field);
         }
         out_.WriteBytes("\r\n");
     }
 
 private:
+    void Separator() { delimiterHasLf_ ? out_.Write(delimiter_) : out_.WriteBytes(delimiter_); }
+
     // Most fields need no quotes and hold no line feed: they go out as they are.
     void Field(std::string_view field)
     {

@@ -161,12 +161,6 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
     EXPECT_EQ(result.out, "Kelvo/B v1.30\n");
 }
 
-}  // namespace
-}  // namespace kelvo
-
-namespace kelvo {
-namespace {
-
 /// Input no report should hold: each gives its message and exit status, writes no list it
 /// should not, and ends (the test's timeout catches a hang).
 TEST_F(ConvertTest, BadInput)

@@ -49,10 +49,6 @@ std::string MaskDateLine(const std::string& text)
     return text.substr(0, start) + "<now>" + text.substr(end);
 }
 
-}  // namespace kelvo::test
-
-namespace kelvo::test {
-
 namespace {
 
 std::string ShellQuoted(const std::string& text)

@@ -28,10 +28,6 @@ std::string ReadBytes(const std::string& path);
 /// The text with line 3 (the date-time line of a list file) replaced by "<now>".
 std::string MaskDateLine(const std::string& text);
 
-}  // namespace kelvo::test
-
-namespace kelvo::test {
-
 struct ProcessResult {
     int exitCode = -1;
     std::string out;
