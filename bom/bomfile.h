@@ -17,11 +17,13 @@ public:
         std::int32_t Qty = 0;  ///< the quantity the BOM states for the item, not a row count
         std::string Ref;       ///< one reference designator
         SharedText Part;       ///< the item's part text, shared by the item's rows
+        SharedFields Extra{};  ///< the item's fields after its part text (extra columns)
+        std::int32_t Group = 0;  ///< which item line the row came from: 1, 2, ... in the report
     };
 
     TBomFile();
 
-    /// Reads the report into Title and Parts. Returns "" on success, else "File in Use...",
+    /// Reads the report into Title, Headings and Parts. Returns "" on success, else "File in Use...",
     /// "File Error...", "File Format Error...", "file error" or "parts count overflow"
     /// (after showing "sorry, parts count overflow..."). Throws EConvertError for an item
     /// number or quantity that is not an integer; the file is closed first.
@@ -41,9 +43,16 @@ public:
     /// The reference without its trailing digits: "R12" -> "R", "U3-1" -> "U3-", "123" -> "".
     static std::string RefPrefix(std::string ref);
 
+    /// The name of extra column j (0, 1, ...): the report's column heading line names it
+    /// in its field 5 + j; a missing or empty name is "Column N", N the report's column.
+    std::string ExtraColumnName(std::size_t j) const;
+
     const std::int32_t MaxParts = 10000;
     std::vector<PartsInfo> Parts;
     std::string Title;
+    /// The fields of the report's column heading line ("Item", "Quantity", "Reference",
+    /// "Part", ...): the last heading line with four fields or more; empty when none has.
+    std::vector<std::string> Headings;
 };
 
 /// Where WriteAllParts and WritePartsCount put their lists for this BOM and delimiter.

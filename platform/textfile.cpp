@@ -55,10 +55,14 @@ bool TextReader::ReadLine(std::string& line)
     if (ctrlZ != std::string::npos) {
         line.erase(ctrlZ);
         ended_ = true;
-        if (line.empty()) return false;  // Ctrl-Z at the start of a line: no line at all
     }
     line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+    // With its CR bytes gone, a last piece without a line feed may hold nothing: no line.
+    if (line.empty()) {
+        ended_ = true;
+        return false;
+    }
+    if (line.back() == '\n') line.pop_back();
     const std::size_t nul = line.find('\0');
     if (nul != std::string::npos) line.erase(nul);
     return true;

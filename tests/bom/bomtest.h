@@ -11,6 +11,32 @@
 
 namespace kelvo::test {
 
+/// A report with a fifth column, as schematic tools write it and as a spreadsheet saves
+/// it again: quoted fields and every line padded with tabs to the widest row.
+inline const char* const footprintReport =
+    "Board,Rev 1\r\n"
+    "Item\tQuantity\tReference\tPart\tPCB Footprint\r\n"
+    "______________\r\n"
+    "\r\n"
+    "1\t2\tC1,C2\t100n\tc0603\r\n"
+    "2\t3\tC3,C4,\t10u\tc0805\r\n"
+    "\t\tC5\r\n"
+    "3\t1\tU1\tLM358\r\n";
+
+inline const char* const footprintReportResaved =
+    "\"Board,Rev 1\"\t\t\t\t\r\n"
+    "\t\t\t\t\r\n"
+    "\"Item\"\tQuantity\tReference\tPart\t\"PCB Footprint\"\r\n"
+    "______________\t\t\t\t\r\n"
+    "\t\t\t\t\r\n"
+    "1\t2\t\"C1,C2\"\t100n\tc0603\r\n"
+    "\t\t\t\t\r\n"
+    "2\t3\t\"C3,C4,\"\t\"10u\"\tc0805\r\n"
+    "\t\tC5\t\t\r\n"
+    "\t\t\t\t\r\n"
+    "3\t1\tU1\tLM358\t\r\n"
+    "\t\t\t\t\r\n";
+
 /// A report of n references in one item per reference, shaped like a real report.
 inline std::string ReportOfReferences(int count)
 {
@@ -37,14 +63,17 @@ protected:
         return bom.ReadBom(dir / name);
     }
 
-    /// The table as "No|Qty|Ref|Part" lines, a tab shown as [TAB].
+    /// The table as "No|Qty|Ref|Part" lines, then "|field" for each extra field; a tab
+    /// shown as [TAB].
     std::string Rows() const
     {
         std::string rows;
         for (std::int32_t i = 0; i < bom.MaxParts && bom.Parts[i].No != 0; ++i) {
             const auto& row = bom.Parts[i];
             rows += std::to_string(row.No) + "|" + std::to_string(row.Qty) + "|" + Shown(row.Ref) +
-                    "|" + Shown(row.Part) + "\n";
+                    "|" + Shown(row.Part);
+            for (const std::string& field : row.Extra.get()) rows += "|" + Shown(field);
+            rows += "\n";
         }
         return rows;
     }

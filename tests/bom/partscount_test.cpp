@@ -9,22 +9,46 @@ using PartsCountTest = test::BomTest;
 
 TEST_F(PartsCountTest, NeighbouringRowsWithTheSamePartTextShareALine)
 {
-    Fill({{3, 4, "R7", "10k"}, {3, 4, "R8", "10k"}, {4, 2, "R20", "10k"},  // neighbours: one line
-          {5, 1, "C1", "1u"},
-          {6, 1, "R30", "10k"},                                            // not a neighbour: own line
-          {7, 1, "R31", "10K"}, {8, 1, "R32", "10K "}, {9, 1, "R33", "10K "},  // case and blanks count
-          {10, 3, "R1", "1k"}, {10, 3, "RN1", "1k"}, {10, 3, "R2", "1k"}, {10, 3, "R3", "1k"},
-          {11, 1, "123", "X"}, {12, 1, "", "Y"}});
+    const std::vector<std::string> none;
+    Fill({{3, 4, "R7", "10k", none, 1}, {3, 4, "R8", "10k", none, 1}, {4, 2, "R20", "10k", none, 2},  // one line
+          {5, 1, "C1", "1u", none, 3},
+          {6, 1, "R30", "10k", none, 4},                                    // not a neighbour: own line
+          {7, 1, "R31", "10K", none, 5}, {8, 1, "R32", "10K ", none, 6},      // case and blanks count
+          {9, 1, "R33", "10K ", none, 7},
+          {10, 3, "R1", "1k", none, 8}, {10, 3, "RN1", "1k", none, 8}, {10, 3, "R2", "1k", none, 8},
+          {10, 3, "R3", "1k", none, 8},
+          {11, 1, "123", "X", none, 9}, {12, 1, "", "Y", none, 10}});
     ASSERT_EQ(bom.WritePartsCount(dir / "b.BOM", ","), "");
     EXPECT_EQ(Body("bCnt.csv"), "No.,ref,part,Q'ty\r\n"
-                                "3,R,10k,4\r\n"
+                                "3,R,10k,6\r\n"
                                 "5,C,1u,1\r\n"
                                 "6,R,10k,1\r\n"
                                 "7,R,10K,1\r\n"
-                                "8,R,10K ,1\r\n"
+                                "8,R,10K ,2\r\n"
                                 "10,R,1k,3\r\n"
                                 "11,,X,1\r\n"
                                 "12,,Y,1\r\n");
+}
+
+TEST_F(PartsCountTest, MergedItemsShowTheSumOfTheirQuantities)
+{
+    // Each item line counts once, with its continuation lines; differing extra fields
+    // keep items apart.
+    ASSERT_EQ(Read("T\r\nItem\tQuantity\tReference\tPart\tPCB Footprint\r\n"
+                   "2\t2\t\"C1,C12\"\t100uf/16V\tc7343\t\t\t\r\n"
+                   "4\t2\t\"C4,C5\"\t10uf/16V\tc7343\t\t\t\r\n"
+                   "5\t3\t\"C6,C8,C25\"\t10uf/16V\tc0805\t\t\t\r\n"
+                   "6\t9\tR1,R2,R3,\t10k\tr0603\r\n"
+                   "\t\tR4,R5\r\n"
+                   "7\t2\tR6,R7\t10k\tr0603\r\n"
+                   "8\t1\tR8\t10k\tr0603\t\r\n"),
+              "");
+    ASSERT_EQ(bom.WritePartsCount(dir / "m.BOM", ","), "");
+    EXPECT_EQ(Body("mCnt.csv"), "No.,ref,part,Q'ty,PCB Footprint\r\n"
+                                "2,C,100uf/16V,2,c7343\r\n"
+                                "4,C,10uf/16V,2,c7343\r\n"
+                                "5,C,10uf/16V,3,c0805\r\n"
+                                "6,R,10k,12,r0603\r\n");
 }
 
 TEST_F(PartsCountTest, SharesTheFramingOfTheAllPartsList)

@@ -53,11 +53,11 @@ TEST_F(BomTest, ItemLinesOfUnusualShape)
                    "6\t1\tR9\tPART\tNOTE\n"),
               "");
     EXPECT_EQ(Rows(),
-              "1|1|J1[TAB]CONN|2P\n"
-              "3|2|R5|R6\n"
-              "4|1|R7|\n"  // an item without a part text no longer inherits R6
+              "1|1|J1|CONN,2P\n"
+              "3|2|R5|\n3|2|R6|\n"
+              "4|1|R7|\n"  // an item without a part text does not inherit the one above
               "5|1||DIODE\n5|1||DIODE\n5|1|R8|DIODE\n"
-              "6|1|R9|NOTE\n6|1|PART|NOTE\n");
+              "6|1|R9|PART|NOTE\n");
 }
 
 TEST_F(BomTest, ItemWithoutPartTextDoesNotTakeItsNeighbours)
@@ -79,6 +79,49 @@ TEST_F(BomTest, TrailingTabsNeverMakeAReference)
               "30|2|C1|\n30|2|C2|\n"
               "31|1|R1|10k\n"
               "32|2|R2|1k\n32|2|R3|1k\n");
+}
+
+const char* const footprintRows =
+    "1|2|C1|100n|c0603\n1|2|C2|100n|c0603\n"
+    "2|3|C3|10u|c0805\n2|3|C4|10u|c0805\n2|3|C5|10u|c0805\n"
+    "3|1|U1|LM358\n";
+
+TEST_F(BomTest, ExtraColumnsOfRealReports)
+{
+    for (const char* report : {test::footprintReport, test::footprintReportResaved}) {
+        EXPECT_EQ(Read(report), "");
+        EXPECT_EQ(bom.Title, "Board Rev 1");
+        EXPECT_EQ(Rows(), footprintRows);
+        EXPECT_EQ(bom.ExtraColumnName(0), "PCB Footprint");
+        EXPECT_EQ(bom.ExtraColumnName(1), "Column 6");
+        EXPECT_EQ(bom.Parts[6].No, 0);
+    }
+    // Rows of one item line and its continuation lines make one group.
+    std::vector<std::int32_t> groups;
+    for (int i = 0; i < 6; ++i) groups.push_back(bom.Parts[i].Group);
+    EXPECT_EQ(groups, (std::vector<std::int32_t>{1, 1, 2, 2, 2, 3}));
+}
+
+TEST_F(BomTest, TheLastHeadingLineOfFourFieldsNamesTheColumns)
+{
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"Item\tQuantity\tReference\tPart\r\n", {"Column 5", "Column 6"}},
+        {"Item\tQuantity\tReference\tPart\t\tNote\r\n", {"Column 5", "Note"}},
+        {"Item\tQuantity\tReference\tPart\tFootprint\r\nPage\t1\t\r\n", {"Footprint", "Column 6"}},
+        {"A\tB\tC\tD\tOld\r\nItem\tQuantity\tReference\tPart\tNew\r\n", {"New", "Column 6"}},
+        {"", {"Column 5", "Column 6"}},
+    };
+    for (const auto& [headings, names] : cases) {
+        ASSERT_EQ(Read("T\r\n" + headings + "1\t1\tR1\tP\tx\ty\r\n"), "") << headings;
+        EXPECT_EQ(bom.ExtraColumnName(0), names[0]) << headings;
+        EXPECT_EQ(bom.ExtraColumnName(1), names[1]) << headings;
+    }
+}
+
+TEST_F(BomTest, PaddingLinesInTheItemSectionStoreNothing)
+{
+    EXPECT_EQ(Read("T\r\n1\t1\tR1\tP\t\t\r\n\t\t\t\t\r\n\t\r\n7\t1\t\t\t\r\n2\t1\tR2\tQ\t\r\n"), "");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n2|1|R2|Q\n");
 }
 
 TEST_F(BomTest, ConversionErrorNamesTheTextAndStoresNothingOfItsLine)
@@ -104,6 +147,9 @@ TEST_F(BomTest, ResultTexts)
     EXPECT_EQ(bom.ReadBom(dir / "folder.BOM"), "File Error...");
     EXPECT_EQ(Read(""), "File Format Error...");
     EXPECT_EQ(Read("\x1a" "1\t1\tR1\tP\n"), "File Format Error...");
+    EXPECT_EQ(Read("\r\r\r"), "File Format Error...");  // CR bytes alone are no line
+    EXPECT_EQ(Read("\r\x1a\r\n"), "File Format Error...");
+    EXPECT_EQ(Read("\r\r\n"), "file error");
     EXPECT_EQ(Read("Title only"), "file error");
     EXPECT_EQ(Read("Title\r\nItem\tQty\r\n\r\n"), "file error");
     EXPECT_EQ(bom.Title, "Title");
@@ -243,8 +289,8 @@ TEST_F(BomTest, ALongPartTextIsHeldOnceForAllRowsOfItsItem)
     for (int i = 1; i <= 9999; ++i) refs += "R" + std::to_string(i) + ",";
     const std::string part(20 * 1024 * 1024, 'p');
     ASSERT_EQ(Read("T\n1\t9999\t" + refs + "\t" + part + "\n"), "");
-    EXPECT_EQ(bom.Parts[0].Part.str(), part);
-    EXPECT_EQ(bom.Parts[9998].Part.str(), part);
+    EXPECT_EQ(bom.Parts[0].Part.get(), part);
+    EXPECT_EQ(bom.Parts[9998].Part.get(), part);
     EXPECT_EQ(bom.Parts[9998].Ref, "R9999");
 }
 

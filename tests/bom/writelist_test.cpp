@@ -126,6 +126,49 @@ TEST_F(WriteListTest, ExistingListIsReplaced)
     EXPECT_EQ(List("ampAll.csv"), "\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\nref,part,Q'ty\r\nR1,10k,1\r\n");
 }
 
+TEST_F(WriteListTest, ExtraColumnsOfARealReportInBothLists)
+{
+    const struct {
+        const char* delimiter;
+        const char* allParts;
+        const char* partsCount;
+    } cases[] = {
+        {",",
+         "ref,part,Q'ty,PCB Footprint\r\n"
+         "C1,100n,1,c0603\r\nC2,100n,1,c0603\r\nC3,10u,1,c0805\r\nC4,10u,1,c0805\r\nC5,10u,1,c0805\r\n"
+         "U1,LM358,1,\r\n",
+         "No.,ref,part,Q'ty,PCB Footprint\r\n1,C,100n,2,c0603\r\n2,C,10u,3,c0805\r\n3,U,LM358,1,\r\n"},
+        {"\t",
+         "ref\tpart\tQ'ty\tPCB Footprint\r\n"
+         "C1\t100n\t1\tc0603\r\nC2\t100n\t1\tc0603\r\nC3\t10u\t1\tc0805\r\nC4\t10u\t1\tc0805\r\n"
+         "C5\t10u\t1\tc0805\r\nU1\tLM358\t1\t\r\n",
+         "No.\tref\tpart\tQ'ty\tPCB Footprint\r\n1\tC\t100n\t2\tc0603\r\n2\tC\t10u\t3\tc0805\r\n"
+         "3\tU\tLM358\t1\t\r\n"},
+    };
+    for (const char* report : {test::footprintReport, test::footprintReportResaved}) {
+        ASSERT_EQ(Read(report), "");
+        for (const auto& c : cases) {
+            const std::string header = "Board Rev 1\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n";
+            ASSERT_EQ(bom.WriteAllParts(dir / "amp.BOM", c.delimiter), "");
+            EXPECT_EQ(List(AllPartsPath("amp.BOM", c.delimiter)), header + c.allParts);
+            ASSERT_EQ(bom.WritePartsCount(dir / "amp.BOM", c.delimiter), "");
+            EXPECT_EQ(List(PartsCountPath("amp.BOM", c.delimiter)), header + c.partsCount);
+        }
+    }
+}
+
+TEST_F(WriteListTest, ExtraFieldsArePaddedNamedAndQuoted)
+{
+    bom.Title = "T";
+    bom.Headings = {"Item", "Quantity", "Reference", "Part", "Foot, print"};
+    Fill({{1, 1, "R1", "10k", std::vector<std::string>{"r0603", "x", "DNP"}, 1},
+          {2, 1, "C1", "1u"},
+          {3, 1, "C2", "1u", std::vector<std::string>{"c,0805"}, 3}});
+    ASSERT_EQ(bom.WriteAllParts(dir / "x.BOM", ","), "");
+    EXPECT_EQ(Body("xAll.csv"), "ref,part,Q'ty,\"Foot, print\",Column 6,Column 7\r\n"
+                                "R1,10k,1,r0603,x,DNP\r\nC1,1u,1,,,\r\nC2,1u,1,\"c,0805\",,\r\n");
+}
+
 TEST_F(WriteListTest, ReadThenWriteTheExample)
 {
     ASSERT_EQ(Read(test::ReadBytes(KELVO_EXAMPLES_DIR "/amp.BOM")), "");

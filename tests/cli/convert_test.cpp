@@ -196,8 +196,7 @@ TEST_F(ConvertTest, BadInput)
         {"title.BOM", 1, "title.BOM: file error\n", {}},
         {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error\n", {}},
         {"tabsOnly.BOM", 0, "", {"tabsOnlyAll.csv", "tabsOnlyCnt.csv"}},
-        {"tabFields.BOM", 1,
-         "tabFields.BOM: sorry, parts count overflow...\ntabFields.BOM: parts count overflow\n", {}},
+        {"tabFields.BOM", 0, "", {"tabFieldsAll.csv", "tabFieldsCnt.csv"}},  // one part, many columns
         {"manyRefs.BOM", 1, "manyRefs.BOM: sorry, parts count overflow...\nmanyRefs.BOM: parts count overflow\n", {}},
         {"nul.BOM", 0, "", {"nulAll.csv", "nulCnt.csv"}},
     };

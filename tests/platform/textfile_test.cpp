@@ -38,7 +38,10 @@ TEST_F(TextReaderTest, LineEndsAndCarriageReturns)
     EXPECT_EQ(Lines("a\nb"), (LineList{"a", "b"}));
     EXPECT_EQ(Lines("\n\n"), (LineList{"", ""}));
     EXPECT_EQ(Lines("a\rb\r\r\nc\r"), (LineList{"ab", "c"}));
-    EXPECT_EQ(Lines("\r"), LineList{""});
+    // Text mode drops CR bytes before it looks for lines: CRs alone make no line.
+    EXPECT_EQ(Lines("\r"), LineList{});
+    EXPECT_EQ(Lines("a\n\r\r"), LineList{"a"});
+    EXPECT_EQ(Lines("\r\r\n"), LineList{""});
 }
 
 TEST_F(TextReaderTest, CtrlZEndsTheFile)
