@@ -102,18 +102,19 @@ void TFormMain::BomFileBtnClick(QObject*)
         }
     } closing{this};
 
-    const std::string result = BomFile->ReadBom(bomPath);
+    std::string detail;
+    const std::string result = BomFile->ReadBom(bomPath, &detail);
     if (!result.empty()) {
-        ShowMessageBox(result);
+        ShowMessageBox(result, detail);
         return;
     }
     if (CheckAllParts->isChecked()) {
-        const std::string written = BomFile->WriteAllParts(bomPath, DelimStr);
-        if (!written.empty()) ShowMessageBox(written);
+        const std::string written = BomFile->WriteAllParts(bomPath, DelimStr, &detail);
+        if (!written.empty()) ShowMessageBox(written, detail);
     }
     if (CheckPartsCount->isChecked()) {
-        const std::string written = BomFile->WritePartsCount(bomPath, DelimStr);
-        if (!written.empty()) ShowMessageBox(written);
+        const std::string written = BomFile->WritePartsCount(bomPath, DelimStr, &detail);
+        if (!written.empty()) ShowMessageBox(written, detail);
     }
     SaveLastBom(settingsPath, bomPath);
 }

@@ -1,17 +1,19 @@
 #include "settings.h"
 
-#include "paths.h"
 #include "textfile.h"
+
+#include <climits>
 
 namespace kelvo {
 
 std::string LoadLastBom(std::string settingsPath)
 {
-    if (!FileExists(settingsPath)) return std::string();
     TextReader in;
     if (in.Open(settingsPath) != OpenResult::Opened) return std::string();
+    // No path is longer than PATH_MAX - 1 bytes; a longer first line is no path, and the
+    // rest of a huge file is never read.
     std::string line;
-    if (!in.ReadLine(line)) return std::string();
+    if (!in.ReadLine(line, PATH_MAX + 1) || line.size() >= PATH_MAX) return std::string();
     return line;
 }
 

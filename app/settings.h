@@ -5,11 +5,12 @@
 namespace kelvo {
 
 /// The BOM path remembered in the settings file: its first line, read whole. The empty
-/// text when the file is missing, a folder, unreadable, empty or starts with an empty line.
+/// text when the file is missing, not a regular file, unreadable, empty, starts with an
+/// empty line, or when that line is longer than any path can be (PATH_MAX).
 std::string LoadLastBom(std::string settingsPath);
 
 /// Replaces the settings file with the BOM path and CR LF. A file that cannot be written
-/// is passed over in silence; when it cannot be opened, its old content stays.
+/// is passed over in silence; its old content then stays whole.
 void SaveLastBom(std::string settingsPath, std::string bomPath);
 
 }  // namespace kelvo

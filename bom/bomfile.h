@@ -28,17 +28,22 @@ public:
     /// (after showing "sorry, parts count overflow..."). Throws EConvertError for an item
     /// number or quantity that is not an integer; the file is closed first.
     /// Rows behind the table keep what an earlier read left in them, but No 0.
-    std::string ReadBom(std::string path);
+    /// For "File Error...", detail (when given) says which file and why:
+    /// "amp.BOM: No such file or directory".
+    std::string ReadBom(std::string path, std::string* detail = nullptr);
 
     /// Writes the all-parts list (one line per row) beside the BOM: its base name followed
     /// by "All.csv" for the delimiter "," and "All.txt" for any other. Returns "" or
-    /// "File in Use..." / "File Error...".
-    std::string WriteAllParts(std::string path, std::string delimiter) const;
+    /// "File in Use..." / "File Error...", with detail as ReadBom gives it
+    /// ("ampAll.csv: Permission denied"). A list is replaced only once it is complete:
+    /// after any failure the old list stays as it was.
+    std::string WriteAllParts(std::string path, std::string delimiter, std::string* detail = nullptr) const;
 
     /// Writes the parts-count list beside the BOM ("Cnt.csv" / "Cnt.txt"): one line per run
     /// of neighbouring rows with the same part text, showing the first row's No, reference
-    /// prefix and Qty. Same result texts as WriteAllParts.
-    std::string WritePartsCount(std::string path, std::string delimiter) const;
+    /// prefix and the sum of the Qty of the item lines it stands for. Same result texts
+    /// and detail as WriteAllParts.
+    std::string WritePartsCount(std::string path, std::string delimiter, std::string* detail = nullptr) const;
 
     /// The reference without its trailing digits: "R12" -> "R", "U3-1" -> "U3-", "123" -> "".
     static std::string RefPrefix(std::string ref);

@@ -27,11 +27,15 @@ constexpr std::size_t columnHeadingFields = 4;
 
 }  // namespace
 
-std::string TBomFile::ReadBom(std::string path)
+std::string TBomFile::ReadBom(std::string path, std::string* detail)
 {
     TextReader in;
+    const auto fileError = [&] {
+        if (detail != nullptr) *detail = path + ": " + in.Reason();
+        return "File Error...";
+    };
     try {
-        if (in.Open(path) != OpenResult::Opened) return "File Error...";
+        if (in.Open(path) != OpenResult::Opened) return fileError();
     } catch (...) {
         return "File in Use...";
     }
@@ -41,7 +45,7 @@ std::string TBomFile::ReadBom(std::string path)
     for (PartsInfo& row : Parts) row.No = 0;
 
     std::string line;
-    if (!in.ReadLine(line)) return in.Failed() ? "File Error..." : "File Format Error...";
+    if (!in.ReadLine(line)) return in.Failed() ? fileError() : "File Format Error...";
     Title = ReadTitleLine(line);
 
     bool foundItems = false;
@@ -53,7 +57,7 @@ std::string TBomFile::ReadBom(std::string path)
         std::vector<std::string> fields = ReadHeadingLine(line);
         if (fields.size() >= columnHeadingFields) Headings = std::move(fields);
     }
-    if (!foundItems) return in.Failed() ? "File Error..." : "file error";
+    if (!foundItems) return in.Failed() ? fileError() : "file error";
 
     std::int32_t n = 0;
     ItemLine item;
@@ -86,7 +90,7 @@ std::string TBomFile::ReadBom(std::string path)
     const bool readFailed = in.Failed();
     in.Close();
 
-    if (readFailed) return "File Error...";
+    if (readFailed) return fileError();
     if (n < MaxParts) return "";
     ShowMessage("sorry, parts count overflow...");
     return "parts count overflow";

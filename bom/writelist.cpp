@@ -26,6 +26,7 @@ public:
 
     OpenResult Open(const std::string& path) { return out_.Open(path); }
     bool Close() { return out_.Close(); }
+    const std::string& Reason() const { return out_.Reason(); }
 
     /// Writes one line of the header block: the text alone.
     void Line(std::string_view text)
@@ -91,13 +92,17 @@ TableShape ShapeOf(const TBomFile& bom)
 /// dataLine writes the line for the rows from i on and tells how many rows it stood for.
 template <typename DataLine>
 std::string WriteList(const TBomFile& bom, const std::string& bomPath, const std::string& path,
-                      const std::string& delimiter,
+                      const std::string& delimiter, std::string* detail,
                       std::initializer_list<std::string_view> columns, DataLine dataLine)
 {
     const TableShape shape = ShapeOf(bom);
     ListFile list(delimiter, shape.extraColumns);
+    const auto fileError = [&] {
+        if (detail != nullptr) *detail = path + ": " + list.Reason();
+        return "File Error...";
+    };
     try {
-        if (list.Open(path) != OpenResult::Opened) return "File Error...";
+        if (list.Open(path) != OpenResult::Opened) return fileError();
     } catch (...) {
         return "File in Use...";
     }
@@ -109,7 +114,7 @@ std::string WriteList(const TBomFile& bom, const std::string& bomPath, const std
     for (std::size_t j = 0; j < shape.extraColumns; ++j) extraNames.push_back(bom.ExtraColumnName(j));
     list.Row(columns, extraNames);
     for (std::int32_t i = 0; i < shape.rows;) i += dataLine(list, i, shape.rows);
-    return list.Close() ? "" : "File Error...";
+    return list.Close() ? "" : fileError();
 }
 
 std::string ListPath(const std::string& bomPath, const std::string& delimiter, const char* list)
@@ -129,9 +134,9 @@ std::string PartsCountPath(const std::string& bomPath, const std::string& delimi
     return ListPath(bomPath, delimiter, "Cnt");
 }
 
-std::string TBomFile::WriteAllParts(std::string path, std::string delimiter) const
+std::string TBomFile::WriteAllParts(std::string path, std::string delimiter, std::string* detail) const
 {
-    return WriteList(*this, path, AllPartsPath(path, delimiter), delimiter, {"ref", "part", "Q'ty"},
+    return WriteList(*this, path, AllPartsPath(path, delimiter), delimiter, detail, {"ref", "part", "Q'ty"},
                      [this](ListFile& list, std::int32_t i, std::int32_t) {
                          list.Row({Parts[i].Ref, Parts[i].Part.get(), "1"}, Parts[i].Extra);
                          return 1;
@@ -155,9 +160,10 @@ bool SamePart(const TBomFile::PartsInfo& a, const TBomFile::PartsInfo& b)
 
 }  // namespace
 
-std::string TBomFile::WritePartsCount(std::string path, std::string delimiter) const
+std::string TBomFile::WritePartsCount(std::string path, std::string delimiter, std::string* detail) const
 {
-    return WriteList(*this, path, PartsCountPath(path, delimiter), delimiter, {"No.", "ref", "part", "Q'ty"},
+    return WriteList(*this, path, PartsCountPath(path, delimiter), delimiter, detail,
+                     {"No.", "ref", "part", "Q'ty"},
                      [this](ListFile& list, std::int32_t i, std::int32_t rows) {
                          // A line that stands for several item lines counts each of them once.
                          const PartsInfo& row = Parts[i];

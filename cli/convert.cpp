@@ -3,7 +3,11 @@
 #include "bomfile.h"
 #include "message.h"
 
+#include <sys/stat.h>
+
 #include <exception>
+#include <new>
+#include <utility>
 
 namespace kelvo {
 
@@ -33,38 +37,77 @@ struct Options {
     std::vector<std::string> files;
 };
 
+/// The lists that this call wrote, by the file they are on disk, so that a later BOM of
+/// the same base name ("x.BOM" after "./x.bom") cannot silently replace them.
+class WrittenLists {
+public:
+    /// The BOM whose list is now at path, or "" when this call wrote nothing there.
+    std::string WrittenFor(const std::string& path) const
+    {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) return std::string();
+        for (const Written& list : lists_) {
+            if (list.device == info.st_dev && list.inode == info.st_ino) return list.bom;
+        }
+        return std::string();
+    }
+    void Add(const std::string& path, const std::string& bom)
+    {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0) lists_.push_back({info.st_dev, info.st_ino, bom});
+    }
+
+private:
+    struct Written {
+        dev_t device;
+        ino_t inode;
+        std::string bom;
+    };
+    std::vector<Written> lists_;
+};
+
+using Writer = std::string (TBomFile::*)(std::string, std::string, std::string*) const;
+
 /// Reads one BOM and writes the chosen lists; false when anything failed.
-bool ConvertOne(TBomFile& bom, const Options& options, const std::string& file,
+bool ConvertOne(TBomFile& bom, const Options& options, const std::string& file, WrittenLists& written,
                 std::ostream& out, std::ostream& err)
 {
-    const MessageSink previous =
-        SetMessageSink([&](const std::string& text) { err << file << ": " << text << '\n'; });
-    std::string result;
-    try {
-        result = bom.ReadBom(file);
-    } catch (const std::exception& error) {
-        result = error.what();
+    const auto report = [&](const std::string& message, const std::string& detail) {
+        err << file << ": " << message << (detail.empty() ? "" : " (" + detail + ")") << '\n';
+    };
+    std::vector<std::pair<Writer, std::string>> lists;
+    if (options.allParts) lists.emplace_back(&TBomFile::WriteAllParts, AllPartsPath(file, options.delimiter));
+    if (options.partsCount) lists.emplace_back(&TBomFile::WritePartsCount, PartsCountPath(file, options.delimiter));
+    for (const auto& list : lists) {
+        const std::string other = written.WrittenFor(list.second);
+        if (!other.empty()) {
+            report("would replace " + list.second + " written for " + other, "");
+            return false;
+        }
     }
-    SetMessageSink(previous);
+
+    struct SinkGuard {
+        MessageSink previous;
+        ~SinkGuard() { SetMessageSink(previous); }
+    } sink{SetMessageSink([&](const std::string& text) { report(text, ""); })};
+    std::string detail;
+    const std::string result = bom.ReadBom(file, &detail);
     if (!result.empty()) {
-        err << file << ": " << result << '\n';
+        report(result, detail);
         return false;
     }
 
     bool ok = true;
-    const auto write = [&](std::string (TBomFile::*writer)(std::string, std::string) const,
-                           const std::string& listPath) {
-        const std::string written = (bom.*writer)(file, options.delimiter);
-        if (written.empty()) {
-            out << listPath << '\n';
+    for (const auto& [writer, path] : lists) {
+        detail.clear();
+        const std::string failure = (bom.*writer)(file, options.delimiter, &detail);
+        if (failure.empty()) {
+            written.Add(path, file);
+            out << path << '\n';
         } else {
-            err << file << ": " << written << '\n';
+            report(failure, detail);
             ok = false;
         }
-    };
-    if (options.allParts) write(&TBomFile::WriteAllParts, AllPartsPath(file, options.delimiter));
-    if (options.partsCount) {
-        write(&TBomFile::WritePartsCount, PartsCountPath(file, options.delimiter));
     }
     return ok;
 }
@@ -112,8 +155,21 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
 
     TBomFile bom;
+    WrittenLists written;
     bool ok = true;
-    for (const std::string& file : options.files) ok = ConvertOne(bom, options, file, out, err) && ok;
+    for (const std::string& file : options.files) {
+        // Whatever fails for one BOM, the conversion error or memory, is that BOM's
+        // failure: the batch goes on with the next.
+        try {
+            ok = ConvertOne(bom, options, file, written, out, err) && ok;
+        } catch (const std::bad_alloc&) {
+            err << file << ": out of memory\n";
+            ok = false;
+        } catch (const std::exception& error) {
+            err << file << ": " << error.what() << '\n';
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }
 

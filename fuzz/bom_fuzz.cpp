@@ -22,6 +22,14 @@ struct Workspace {
         bomPath = folder + "/fuzz.BOM";
         kelvo::SetMessageSink([](const std::string&) {});
     }
+    // libFuzzer ends the process with exit(), which runs this: the folder goes too.
+    ~Workspace()
+    {
+        for (const char* name : {"/fuzz.BOM", "/fuzzAll.csv", "/fuzzAll.txt", "/fuzzCnt.csv", "/fuzzCnt.txt"}) {
+            std::remove((folder + name).c_str());
+        }
+        rmdir(folder.c_str());
+    }
     std::string folder;
     std::string bomPath;
     kelvo::TBomFile bom;

@@ -1,18 +1,26 @@
 #include "textfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <new>
 
 namespace kelvo {
 
 namespace {
 
-bool IsFolder(std::FILE* file)
+std::string SystemReason(int error) { return std::strerror(error); }
+
+/// The permissions a new file gets: everything the umask allows of rw-rw-rw-.
+mode_t NewFileMode()
 {
-    struct stat info {};
-    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -28,10 +36,23 @@ OpenResult TextReader::Open(const std::string& path)
     Close();
     ended_ = false;
     failed_ = false;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return OpenResult::NoFile;
-    if (IsFolder(file_)) {
-        Close();
+    reason_.clear();
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason_ = SystemReason(errno);
+        return OpenResult::NoFile;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason_ = S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : "not a regular file";
+        ::close(fd);
+        return OpenResult::NoFile;
+    }
+    file_ = fdopen(fd, "rb");
+    if (file_ == nullptr) {
+        reason_ = SystemReason(errno);
+        ::close(fd);
         return OpenResult::NoFile;
     }
     return OpenResult::Opened;
@@ -42,15 +63,50 @@ bool TextReader::ReadLine(std::string& line)
     line.clear();
     if (file_ == nullptr || ended_) return false;
 
-    // getline reports the true length, NUL bytes included, and reads any length.
+    // getline reports the true length, NUL bytes included, and reads any length. It ends
+    // with -1 at the end of the file, and also when a read or its memory fails.
+    errno = 0;
     const ssize_t length = getline(&raw_, &capacity_, file_);
     if (length < 0) {
-        if (std::ferror(file_)) failed_ = true;
+        if (!std::feof(file_)) Fail(SystemReason(errno != 0 ? errno : EIO));
         ended_ = true;
         return false;
     }
-    line.assign(raw_, static_cast<std::size_t>(length));
+    try {
+        line.assign(raw_, static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        Fail(SystemReason(ENOMEM));
+        return false;
+    }
+    return Finish(line);
+}
 
+bool TextReader::ReadLine(std::string& line, std::size_t maxBytes)
+{
+    line.clear();
+    if (file_ == nullptr || ended_) return false;
+    int c = 0;
+    while (line.size() <= maxBytes && (c = std::getc(file_)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (line.size() > maxBytes) {
+        Fail("line too long");
+        return false;
+    }
+    if (c == EOF && std::ferror(file_)) {
+        Fail(SystemReason(errno != 0 ? errno : EIO));
+        return false;
+    }
+    if (line.empty()) {
+        ended_ = true;
+        return false;
+    }
+    return Finish(line);
+}
+
+bool TextReader::Finish(std::string& line)
+{
     const std::size_t ctrlZ = line.find('\x1a');
     if (ctrlZ != std::string::npos) {
         line.erase(ctrlZ);
@@ -68,23 +124,80 @@ bool TextReader::ReadLine(std::string& line)
     return true;
 }
 
+void TextReader::Fail(std::string reason)
+{
+    failed_ = true;
+    ended_ = true;
+    reason_ = std::move(reason);
+}
+
 void TextReader::Close()
 {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
 }
 
-TextWriter::~TextWriter()
-{
-    if (file_ != nullptr) std::fclose(file_);
-}
+TextWriter::~TextWriter() { GiveUp(); }
 
 OpenResult TextWriter::Open(const std::string& path)
 {
-    file_ = std::fopen(path.c_str(), "wb");
+    GiveUp();
     failed_ = false;
     used_ = 0;
-    return file_ != nullptr ? OpenResult::Opened : OpenResult::NoFile;
+    reason_.clear();
+
+    mode_t mode = NewFileMode();
+    struct stat old {};
+    if (lstat(path.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) {
+            Fail(EISDIR);
+            return OpenResult::NoFile;
+        }
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+            // A device or a FIFO is never replaced: a list there is a mistake.
+            Fail("not a regular file");
+            return OpenResult::NoFile;
+        }
+        if (S_ISREG(old.st_mode)) {
+            // A replacing rename ignores the old file's permissions, and root may write
+            // anything: a file without a write permission bit is read-only for everyone.
+            if (access(path.c_str(), W_OK) != 0) {
+                Fail(errno);
+                return OpenResult::NoFile;
+            }
+            if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+                Fail(EACCES);
+                return OpenResult::NoFile;
+            }
+            mode = old.st_mode & 07777;
+        }
+    } else if (errno != ENOENT) {
+        Fail(errno);
+        return OpenResult::NoFile;
+    }
+
+    const std::size_t slash = path.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".kelvo-XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Fail(errno);
+        return OpenResult::NoFile;
+    }
+    if (fchmod(fd, mode) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+        Fail(errno);
+        ::close(fd);
+        unlink(temp.c_str());
+        return OpenResult::NoFile;
+    }
+    if (S_ISREG(old.st_mode)) {
+        // Root replacing another user's list gives it back to that user; others cannot.
+        [[maybe_unused]] const int kept = fchown(fd, old.st_uid, old.st_gid);
+    }
+    path_ = path;
+    temp_ = std::move(temp);
+    failed_ = false;
+    reason_.clear();
+    return OpenResult::Opened;
 }
 
 void TextWriter::Write(std::string_view text)
@@ -105,17 +218,42 @@ void TextWriter::Flush()
 
 void TextWriter::WriteFile(std::string_view bytes)
 {
-    if (file_ == nullptr || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (file_ == nullptr || failed_ || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno);
 }
 
 bool TextWriter::Close()
 {
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr) {
+        if (reason_.empty()) reason_ = SystemReason(EBADF);
+        return false;
+    }
     Flush();
-    if (std::fclose(file_) != 0) failed_ = true;
+    errno = 0;
+    if (std::fclose(file_) != 0 && !failed_) Fail(errno != 0 ? errno : EIO);
     file_ = nullptr;
+    if (!failed_ && std::rename(temp_.c_str(), path_.c_str()) != 0) Fail(errno);
+    if (failed_) {
+        unlink(temp_.c_str());
+    }
+    temp_.clear();
     return !failed_;
+}
+
+void TextWriter::Fail(int error) { Fail(SystemReason(error != 0 ? error : EIO)); }
+
+void TextWriter::Fail(std::string reason)
+{
+    if (!failed_) reason_ = std::move(reason);
+    failed_ = true;
+}
+
+void TextWriter::GiveUp()
+{
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
 }
 
 }  // namespace kelvo

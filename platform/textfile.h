@@ -21,33 +21,49 @@ public:
     TextReader& operator=(const TextReader&) = delete;
     ~TextReader();
 
-    /// A folder is "no file", although Linux would open it for reading.
+    /// Only a regular file opens: a folder, a FIFO or a device is "no file", and the open
+    /// never waits for a writer.
     OpenResult Open(const std::string& path);
     /// The next line without its line end; false at the end of the file or after a read
     /// error (which then stays: see Failed). A last line without a line end still counts.
+    /// Running out of memory for a long line is a read error.
     bool ReadLine(std::string& line);
+    /// The same for a line of at most maxBytes bytes, line end included; a longer line
+    /// is a read error, and no more than maxBytes + 1 bytes of it are read.
+    bool ReadLine(std::string& line, std::size_t maxBytes);
     /// True once a read failed for another reason than the end of the file.
     bool Failed() const { return failed_; }
+    /// Why the last open or read failed, in the system's words ("Permission denied").
+    const std::string& Reason() const { return reason_; }
     void Close();
 
 private:
+    bool Finish(std::string& line);
+    void Fail(std::string reason);
+
     std::FILE* file_ = nullptr;
     char* raw_ = nullptr;  // getline's buffer, kept for the next line
     std::size_t capacity_ = 0;
     bool ended_ = false;
     bool failed_ = false;
+    std::string reason_;
 };
 
-/// Writes a file the way Windows text mode does: every "\n" goes out as CR LF. Every
-/// write and the close are checked; once one fails the file counts as failed.
+/// Writes a file the way Windows text mode does: every "\n" goes out as CR LF. The bytes
+/// go to a new file beside the target, which replaces the target only at a Close that
+/// found every write good; until then, and after any failure, the old file stays whole.
 class TextWriter {
 public:
     TextWriter() = default;
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
+    /// A file that was not closed is given up: the target stays as it was.
     ~TextWriter();
 
-    /// Creates the file or truncates it. A folder, a missing folder or no right is NoFile.
+    /// Starts the file. NoFile, and nothing written, for a folder, a device or a FIFO at
+    /// the path, a file there that is read-only (no write permission bit, even for root),
+    /// or a folder where no file can be created. A symbolic link at the path is replaced by the new
+    /// file, never written through. A replaced file's permissions are kept.
     OpenResult Open(const std::string& path);
     void Write(std::string_view text);
     /// Writes bytes that hold no "\n" as they are, skipping the search for line feeds.
@@ -60,17 +76,26 @@ public:
         std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
-    /// Closes the file; false when anything written since the open did not reach it.
+    /// Finishes the file and puts it in the target's place; false, and the target left
+    /// as it was, when anything written since the open did not reach the disk.
     bool Close();
+    /// Why the open or the close failed, in the system's words ("No space left on device").
+    const std::string& Reason() const { return reason_; }
 
 private:
     void Flush();
     void WriteFile(std::string_view bytes);
+    void Fail(int error);
+    void Fail(std::string reason);
+    void GiveUp();
 
     std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string temp_;
     char buffer_[64 * 1024];
     std::size_t used_ = 0;
     bool failed_ = false;
+    std::string reason_;
 };
 
 }  // namespace kelvo

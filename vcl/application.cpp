@@ -12,11 +12,12 @@ TApplication* Application = nullptr;
 
 namespace {
 
-void ShowBox(QMessageBox::Icon icon, const std::string& text)
+void ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& detail = std::string())
 {
     QMessageBox box(icon, ToQt(Application->Title), ToQt(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (!detail.empty()) box.setDetailedText(ToQt(detail));
     box.exec();
 }
 
@@ -44,7 +45,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return handled;
 }
 
-void ShowMessageBox(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
+void ShowMessageBox(const std::string& text, const std::string& detail)
+{
+    ShowBox(QMessageBox::NoIcon, text, detail);
+}
 
 QString ToQt(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 

@@ -29,7 +29,8 @@ public:
 extern TApplication* Application;
 
 /// A modal box with the text and one OK button, captioned with the application's title.
-void ShowMessageBox(const std::string& text);
+/// A detail (which file, and the system's reason) goes behind the box's "Show Details...".
+void ShowMessageBox(const std::string& text, const std::string& detail = std::string());
 
 /// Runs an event handler; an exception it lets out goes to Application->ShowException, so
 /// that none crosses Qt's event loop.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <climits>
 #include <unistd.h>
 
 namespace kelvo {
@@ -72,6 +74,36 @@ TEST_F(SettingsTest, FailuresAreQuiet)
 
     SaveLastBom("/dev/full", "/a.BOM");
     EXPECT_EQ(LoadLastBom("/dev/null"), "");
+}
+
+TEST_F(SettingsTest, OnlyAPathThatCanBeIsRemembered)
+{
+    // A FIFO would block the open until a writer comes: the test's time limit catches it.
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    EXPECT_EQ(LoadLastBom(settings), "");
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+
+    const std::string longest = "/" + std::string(PATH_MAX - 2, 'p');
+    const std::pair<std::string, std::string> cases[] = {
+        {longest + "\r\n/b.BOM\r\n", longest},
+        {longest + "p\r\n", ""},
+        {std::string(20 * 1024 * 1024, 'p'), ""},  // read no further than a path can be
+    };
+    for (const auto& [bytes, path] : cases) {
+        test::WriteBytes(settings, bytes);
+        EXPECT_EQ(LoadLastBom(settings), path) << bytes.size();
+    }
+}
+
+TEST_F(SettingsTest, AFailedSaveKeepsTheRememberedPath)
+{
+    SaveLastBom(settings, "/a.BOM");
+    {
+        const test::FileSizeLimit fullDisk(10);
+        SaveLastBom(settings, "/a/much/longer/path/to/b.BOM");
+    }
+    EXPECT_EQ(LoadLastBom(settings), "/a.BOM");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"Kelvo.INF"});
 }
 
 }  // namespace

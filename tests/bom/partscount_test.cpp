@@ -1,6 +1,5 @@
 #include "bomtest.h"
 
-#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -58,9 +57,9 @@ TEST_F(PartsCountTest, SharesTheFramingOfTheAllPartsList)
     EXPECT_EQ(Body("rev.2Cnt.csv"), "No.,ref,part,Q'ty\r\n1,J1\tCONN,2P,1\r\n-2,R,\"10k, 1%\",-7\r\n");
     ASSERT_EQ(bom.WritePartsCount(dir / "rev.2.BOM", "\t"), "");
     EXPECT_EQ(Body("rev.2Cnt.txt"), "No.\tref\tpart\tQ'ty\r\n1\t\"J1\tCONN\"\t2P\t1\r\n-2\tR\t10k, 1%\t-7\r\n");
-    ASSERT_EQ(symlink("/dev/full", (dir / "fullCnt.csv").c_str()), 0);
-    EXPECT_EQ(bom.WritePartsCount(dir / "full.BOM", ","), "File Error...");
-    EXPECT_EQ(bom.WritePartsCount(dir / "missing/amp.BOM", ","), "File Error...");
+    std::string detail;
+    EXPECT_EQ(bom.WritePartsCount(dir / "missing/amp.BOM", ",", &detail), "File Error...");
+    EXPECT_EQ(detail, (dir / "missing/ampCnt.csv") + ": No such file or directory");
 }
 
 TEST_F(PartsCountTest, EmptyAndFullTables)

@@ -157,6 +157,21 @@ TEST_F(BomTest, ResultTexts)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(BomTest, FileErrorsSayWhichFileAndWhy)
+{
+    ASSERT_EQ(mkfifo((dir / "fifo.BOM").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "missing.BOM", ": No such file or directory"},
+        {dir / "fifo.BOM", ": not a regular file"},
+        {"/dev/zero", ": not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        std::string detail;
+        EXPECT_EQ(bom.ReadBom(path, &detail), "File Error...") << path;
+        EXPECT_EQ(detail, path + reason);
+    }
+}
+
 TEST_F(BomTest, FailedOpenLeavesTheTableAlone)
 {
     ASSERT_EQ(Read(workedExample), "");

@@ -12,7 +12,7 @@ TEST_F(WriteListTest, WorkedExamplesOfBothListsWithEitherDelimiter)
 {
     FillAmpBoard();
     const std::string header = "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n";
-    using Writer = std::string (TBomFile::*)(std::string, std::string) const;
+    using Writer = std::string (TBomFile::*)(std::string, std::string, std::string*) const;
     const struct {
         Writer writer;
         const char* delimiter;
@@ -29,7 +29,7 @@ TEST_F(WriteListTest, WorkedExamplesOfBothListsWithEitherDelimiter)
          "No.,ref,part,Q'ty\r\n1,R,10k,3\r\n2,C,0.1u,2\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ((bom.*c.writer)(dir / "amp.BOM", c.delimiter), "");
+        EXPECT_EQ((bom.*c.writer)(dir / "amp.BOM", c.delimiter, nullptr), "");
         EXPECT_EQ(List(c.file), header + c.lines);
     }
 }
@@ -107,15 +107,27 @@ TEST_F(WriteListTest, FailedOpenIsFileErrorAndLeavesTheFileAlone)
 {
     Fill({{1, 1, "R1", "10k"}});
     mkdir((dir / "ampAll.csv").c_str(), 0700);
-    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "File Error...");
+    test::WriteBytes(dir / "bAll.csv", "old list");
+    chmod((dir / "bAll.csv").c_str(), 0444);
+    std::string detail;
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ",", &detail), "File Error...");
+    EXPECT_EQ(detail, (dir / "ampAll.csv") + ": Is a directory");
+    EXPECT_EQ(bom.WriteAllParts(dir / "b.BOM", ",", &detail), "File Error...");
+    EXPECT_EQ(detail, (dir / "bAll.csv") + ": Permission denied");
+    EXPECT_EQ(test::ReadBytes(dir / "bAll.csv"), "old list");
     EXPECT_EQ(bom.WriteAllParts(dir / "missing/amp.BOM", ","), "File Error...");
 }
 
-TEST_F(WriteListTest, FullDiskIsFileError)
+TEST_F(WriteListTest, FullDiskIsFileErrorAndKeepsTheOldList)
 {
-    Fill({{1, 1, "R1", "10k"}});
-    ASSERT_EQ(symlink("/dev/full", (dir / "ampAll.csv").c_str()), 0);
-    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "File Error...");
+    test::WriteBytes(dir / "ampAll.csv", "old list");
+    for (auto& row : bom.Parts) row = {7, 1, "R", "P"};
+    const test::FileSizeLimit fullDisk(50000);
+    std::string detail;
+    EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ",", &detail), "File Error...");
+    EXPECT_EQ(detail, (dir / "ampAll.csv") + ": File too large");
+    EXPECT_EQ(test::ReadBytes(dir / "ampAll.csv"), "old list");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"ampAll.csv"});
 }
 
 TEST_F(WriteListTest, ExistingListIsReplaced)

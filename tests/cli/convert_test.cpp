@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kelvo {
 namespace {
@@ -14,9 +17,9 @@ const char* const goodReport = "T\r\nItem\tQuantity\tReference\tPart\r\n1\t2\tR1
 
 class ConvertTest : public testing::Test {
 protected:
-    test::ProcessResult Run(const std::vector<std::string>& args)
+    test::ProcessResult Run(const std::vector<std::string>& args, const test::ProcessSetup& setup = {})
     {
-        return test::RunProcess(KELVO_CONVERT, args, dir.Path());
+        return test::RunProcess(KELVO_CONVERT, args, dir.Path(), setup);
     }
     void Report(const std::string& name, const std::string& bytes = goodReport)
     {
@@ -92,9 +95,9 @@ TEST_F(ConvertTest, OneBadFileAmongSeveral)
     const auto result = Run({"-a", "a.BOM", "missing.BOM", "bad.BOM", "folder.BOM", "c.BOM"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "aAll.csv\ncAll.csv\n");
-    EXPECT_EQ(result.err, "missing.BOM: File Error...\n"
+    EXPECT_EQ(result.err, "missing.BOM: File Error... (missing.BOM: No such file or directory)\n"
                           "bad.BOM: 'x' is not a valid integer value\n"
-                          "folder.BOM: File Error...\n");
+                          "folder.BOM: File Error... (folder.BOM: Is a directory)\n");
     EXPECT_FALSE(Exists("badAll.csv"));
     EXPECT_FALSE(Exists("folderAll.csv"));
 }
@@ -106,7 +109,7 @@ TEST_F(ConvertTest, UnwritableListDoesNotStopTheOther)
     const auto result = Run({"a.BOM"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "aCnt.csv\n");
-    EXPECT_EQ(result.err, "a.BOM: File Error...\n");
+    EXPECT_EQ(result.err, "a.BOM: File Error... (aAll.csv: Is a directory)\n");
 }
 
 TEST_F(ConvertTest, ReaderResultTextsGoToStderr)
@@ -134,7 +137,7 @@ TEST_F(ConvertTest, OptionsEndAndDashIsAFile)
     EXPECT_EQ(result.out, "-aAll.csv\n-aCnt.csv\n");
     result = Run({"-"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "-: File Error...\n");
+    EXPECT_EQ(result.err, "-: File Error... (-: No such file or directory)\n");
 }
 
 TEST_F(ConvertTest, UsageHelpAndVersion)
@@ -170,6 +173,7 @@ TEST_F(ConvertTest, BadInput)
     std::string manyRefs = "T\r\n1\t100000\t";
     for (int i = 1; i <= 100000; ++i) manyRefs += "R" + std::to_string(i) + ",";
     mkdir((dir / "folder.BOM").c_str(), 0700);
+    mkfifo((dir / "fifo.BOM").c_str(), 0600);  // without a writer: an open that waits hangs
     Report("empty.BOM", "");
     Report("title.BOM", "Only a title");
     Report("garbage.BOM", garbage);
@@ -190,8 +194,10 @@ TEST_F(ConvertTest, BadInput)
         std::vector<std::string> written;
     };
     const Case cases[] = {
-        {"missing.BOM", 1, "missing.BOM: File Error...\n", {}},
-        {"folder.BOM", 1, "folder.BOM: File Error...\n", {}},
+        {"missing.BOM", 1, "missing.BOM: File Error... (missing.BOM: No such file or directory)\n", {}},
+        {"folder.BOM", 1, "folder.BOM: File Error... (folder.BOM: Is a directory)\n", {}},
+        {"fifo.BOM", 1, "fifo.BOM: File Error... (fifo.BOM: not a regular file)\n", {}},
+        {"/dev/zero", 1, "/dev/zero: File Error... (/dev/zero: not a regular file)\n", {}},
         {"empty.BOM", 1, "empty.BOM: File Format Error...\n", {}},
         {"title.BOM", 1, "title.BOM: file error\n", {}},
         {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error\n", {}},
@@ -222,14 +228,116 @@ TEST_F(ConvertTest, BadInput)
     EXPECT_TRUE(result.exitCode == 0 || result.err.rfind("garbage.BOM: ", 0) == 0) << result.err;
 }
 
-TEST_F(ConvertTest, FullDiskAsAnOutput)
+/// A report whose all-parts list is about 60 KB and whose parts-count list is one line.
+std::string LargeReport()
+{
+    std::string report = "T\r\n1\t5000\t";
+    for (int i = 1; i <= 5000; ++i) report += "R" + std::to_string(i) + ",";
+    return report + "\t10k\r\n";
+}
+
+TEST_F(ConvertTest, FullDiskKeepsTheOldLists)
+{
+    // The file size limit fails a write as a full disk does, without root.
+    Report("a.BOM", LargeReport());
+    test::WriteBytes(dir / "aAll.csv", "the old complete list\r\n");
+    const auto result = Run({"a.BOM"}, {"trap '' XFSZ; ulimit -f 40; "});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "aCnt.csv\n");
+    EXPECT_EQ(result.err, "a.BOM: File Error... (aAll.csv: File too large)\n");
+    EXPECT_EQ(test::ReadBytes(dir / "aAll.csv"), "the old complete list\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"a.BOM", "aAll.csv", "aCnt.csv"}));
+}
+
+TEST_F(ConvertTest, FullDiskOfASmallFileSystem)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const std::string disk = dir / "disk";
+    mkdir(disk.c_str(), 0700);
+    if (mount("kelvo-test", disk.c_str(), "tmpfs", 0, "size=48k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    test::WriteBytes(disk + "/a.BOM", LargeReport());
+    test::WriteBytes(disk + "/aAll.csv", "the old complete list\r\n");
+    const auto result = test::RunProcess(KELVO_CONVERT, {"-a", "a.BOM"}, disk);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "a.BOM: File Error... (aAll.csv: No space left on device)\n");
+    EXPECT_EQ(test::ReadBytes(disk + "/aAll.csv"), "the old complete list\r\n");
+    EXPECT_EQ(test::FolderNames(disk), (std::vector<std::string>{"a.BOM", "aAll.csv"}));
+}
+
+TEST_F(ConvertTest, RunningOutOfMemoryWhileReadingIsAFailure)
+{
+    if (test::sanitized) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    // A sparse file: a line of 1.5 GB of NUL bytes that takes no room on the disk.
+    Report("big.BOM", "T\r\n1\t1\tR1\tP\r\n");
+    ASSERT_EQ(truncate((dir / "big.BOM").c_str(), 1500L * 1024 * 1024), 0);
+    Report("b.BOM");
+    const auto result = Run({"big.BOM", "b.BOM"}, {"ulimit -v 1000000; "});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "big.BOM: File Error... (big.BOM: Cannot allocate memory)\n");
+    EXPECT_EQ(result.out, "bAll.csv\nbCnt.csv\n");
+    EXPECT_FALSE(Exists("bigAll.csv"));
+}
+
+TEST_F(ConvertTest, RunningOutOfMemoryInAWriterEndsOnlyThatBom)
+{
+    if (test::sanitized) GTEST_SKIP() << "AddressSanitizer must be the first preloaded library";
+    Report("a.BOM");
+    Report("b.BOM");
+    test::WriteBytes(dir / "aAll.csv", "the old complete list\r\n");
+    test::ProcessSetup failInFirstList;
+    failInFirstList.environment = "LD_PRELOAD=" KELVO_FAILALLOC " KELVO_FAIL_ALLOC_AFTER_FDOPEN=2 ";
+    const auto result = Run({"a.BOM", "b.BOM"}, failInFirstList);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "a.BOM: out of memory\n");
+    EXPECT_EQ(result.out, "bAll.csv\nbCnt.csv\n");
+    EXPECT_EQ(test::ReadBytes(dir / "aAll.csv"), "the old complete list\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()),
+              (std::vector<std::string>{"a.BOM", "aAll.csv", "b.BOM", "bAll.csv", "bCnt.csv"}));
+}
+
+TEST_F(ConvertTest, ASymbolicLinkAtAListsNameIsReplaced)
 {
     Report("a.BOM");
-    ASSERT_EQ(symlink("/dev/full", (dir / "aCnt.csv").c_str()), 0);
-    const auto result = Run({"a.BOM"});
+    test::WriteBytes(dir / "target", "someone else's file");
+    ASSERT_EQ(symlink("target", (dir / "aAll.csv").c_str()), 0);
+    const auto result = Run({"-a", "a.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::ReadBytes(dir / "target"), "someone else's file");
+    EXPECT_EQ(Body("aAll.csv"), "ref,part,Q'ty\r\nR1,10k,1\r\nR2,10k,1\r\n");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / "aAll.csv").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+TEST_F(ConvertTest, ABomDoesNotReplaceTheListsOfAnEarlierOne)
+{
+    Report("x.BOM");
+    Report("x.bom", "Other\r\n1\t1\tU1\tIC\r\n");
+    const auto result = Run({"x.BOM", "x.bom", "./x.BOM", "-a"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "aAll.csv\n");
-    EXPECT_EQ(result.err, "a.BOM: File Error...\n");
+    EXPECT_EQ(result.out, "xAll.csv\n");
+    EXPECT_EQ(result.err, "x.bom: would replace xAll.csv written for x.BOM\n"
+                          "./x.BOM: would replace ./xAll.csv written for x.BOM\n");
+    EXPECT_EQ(Body("xAll.csv"), "ref,part,Q'ty\r\nR1,10k,1\r\nR2,10k,1\r\n");
+}
+
+TEST_F(ConvertTest, StdoutThatCannotBeWrittenIsAFailure)
+{
+    Report("a.BOM");
+    test::ProcessSetup fullStdout;
+    fullStdout.stdoutPath = "/dev/full";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.BOM"}, {"--help"}, {"--version"}}) {
+        const auto result = Run(args, fullStdout);
+        EXPECT_EQ(result.exitCode, 1) << args[0];
+        EXPECT_EQ(result.err, "kelvo-convert: write error: No space left on device\n") << args[0];
+    }
+    EXPECT_TRUE(Exists("aAll.csv"));
 }
 
 }  // namespace

@@ -64,10 +64,11 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2
     return condition();
 }
 
-/// A step that expects a message box captioned "Kelvo" with this text and closes it with
-/// its OK button. check, if given, looks at the application while the box is up.
+/// A step that expects a message box captioned "Kelvo" with this text (and detailed
+/// text) and closes it with its OK button. check, if given, looks at the application
+/// while the box is up.
 inline ModalScript::Step MessageBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
-                                    std::function<void()> check = nullptr)
+                                    std::function<void()> check = nullptr, const QString& detail = {})
 {
     return [=](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -79,8 +80,9 @@ inline ModalScript::Step MessageBox(const QString& text, QMessageBox::Icon icon 
         }
         EXPECT_EQ(box->windowTitle(), "Kelvo");
         EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->detailedText(), detail);
         EXPECT_EQ(box->icon(), icon);
-        EXPECT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);  // besides "Show Details..." for a detail
         if (check) check();
         box->button(QMessageBox::Ok)->click();
     };

@@ -238,9 +238,10 @@ TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
     struct Case {
         std::string file;
         std::vector<QString> boxes;
+        QString detail{};
     };
     const Case cases[] = {
-        {"missing.BOM", {"File Error..."}},
+        {"missing.BOM", {"File Error..."}, ToQt(dir / "missing.BOM") + ": No such file or directory"},
         {"empty.BOM", {"File Format Error..."}},
         {"title.BOM", {"file error"}},
         {"big.BOM", {"sorry, parts count overflow...", "parts count overflow"}},
@@ -248,7 +249,9 @@ TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
     for (const Case& c : cases) {
         {
             std::vector<ModalScript::Step> steps{ChooseFile(dir / c.file)};
-            for (const QString& box : c.boxes) steps.push_back(MessageBox(box, QMessageBox::NoIcon, ExpectBusy()));
+            for (const QString& box : c.boxes) {
+                steps.push_back(MessageBox(box, QMessageBox::NoIcon, ExpectBusy(), c.detail));
+            }
             ModalScript script(steps);
             ClickBomFile();
         }
@@ -261,12 +264,16 @@ TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
 TEST_F(MainWindowTest, AFailingWriterLetsTheOtherWriteAndThePathIsSaved)
 {
     test::WriteBytes(dir / "amp.BOM", goodReport);
-    ASSERT_EQ(mkdir((dir / "ampAll.csv").c_str(), 0700), 0);
+    test::WriteBytes(dir / "ampAll.csv", "old list");
+    ASSERT_EQ(chmod((dir / "ampAll.csv").c_str(), 0444), 0);
     {
-        ModalScript script{ChooseFile(dir / "amp.BOM"), MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy())};
+        ModalScript script{ChooseFile(dir / "amp.BOM"),
+                           MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
+                                      ToQt(dir / "ampAll.csv") + ": Permission denied")};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "amp.BOM");
+    EXPECT_EQ(test::ReadBytes(dir / "ampAll.csv"), "old list");
     EXPECT_TRUE(Exists("ampCnt.csv"));
     EXPECT_EQ(Settings(), (dir / "amp.BOM") + "\r\n");
 }

@@ -69,14 +69,38 @@ TEST_F(TextReaderTest, BytesAboveAsciiPassUnchanged)
     EXPECT_EQ(Lines(high + "\n"), LineList{high});
 }
 
-TEST_F(TextReaderTest, FolderAndMissingFileAreNoFile)
+TEST_F(TextReaderTest, OnlyRegularFilesOpen)
 {
+    // A FIFO without a writer would block the open for ever, /dev/zero the reading; the
+    // test's time limit catches either.
     mkdir((dir / "folder").c_str(), 0700);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "folder", "Is a directory"},
+        {dir / "missing", "No such file or directory"},
+        {dir / "fifo", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
     TextReader reader;
-    EXPECT_EQ(reader.Open(dir / "folder"), OpenResult::NoFile);
-    EXPECT_EQ(reader.Open(dir / "missing"), OpenResult::NoFile);
+    for (const auto& [path, reason] : cases) {
+        EXPECT_EQ(reader.Open(path), OpenResult::NoFile) << path;
+        EXPECT_EQ(reader.Reason(), reason) << path;
+        std::string line;
+        EXPECT_FALSE(reader.ReadLine(line));
+    }
+}
+
+TEST_F(TextReaderTest, BoundedLinesReadNoFurther)
+{
+    test::WriteBytes(dir / "f", "0123456789\r\n" + std::string(100000, 'x') + "\n");
+    TextReader reader;
+    ASSERT_EQ(reader.Open(dir / "f"), OpenResult::Opened);
     std::string line;
-    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_TRUE(reader.ReadLine(line, 12));
+    EXPECT_EQ(line, "0123456789");
+    EXPECT_FALSE(reader.ReadLine(line, 12));
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_EQ(reader.Reason(), "line too long");
 }
 
 TEST(TextWriter, LineFeedsBecomeCrLf)
@@ -90,22 +114,96 @@ TEST(TextWriter, LineFeedsBecomeCrLf)
     EXPECT_EQ(test::ReadBytes(dir / "out.txt"), "a\r\nb\r\n\r\n");
 }
 
-TEST(TextWriter, FailuresAreReported)
-{
+class TextWriterTest : public testing::Test {
+protected:
+    /// Writes text to the path through a TextWriter; the result of the close.
+    bool WriteFile(const std::string& path, const std::string& text)
+    {
+        TextWriter writer;
+        if (writer.Open(path) != OpenResult::Opened) return false;
+        writer.Write(text);
+        return writer.Close();
+    }
+
     test::TempDir dir;
+};
+
+TEST_F(TextWriterTest, OpenFailuresNameTheirReason)
+{
     mkdir((dir / "folder").c_str(), 0700);
-    TextWriter writer;
-    EXPECT_EQ(writer.Open(dir / "folder"), OpenResult::NoFile);
-    EXPECT_EQ(writer.Open(dir / "missing/out.txt"), OpenResult::NoFile);
+    test::WriteBytes(dir / "readonly", "old");
+    chmod((dir / "readonly").c_str(), 0444);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "folder", "Is a directory"},
+        {dir / "fifo", "not a regular file"},
+        {"/dev/full", "not a regular file"},  // never replaced, even by root
+        {dir / "missing/out.txt", "No such file or directory"},
+        {dir / "readonly", "Permission denied"},  // even for root
+    };
+    for (const auto& [path, reason] : cases) {
+        TextWriter writer;
+        EXPECT_EQ(writer.Open(path), OpenResult::NoFile) << path;
+        EXPECT_EQ(writer.Reason(), reason) << path;
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "readonly"), "old");
+    EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"fifo", "folder", "readonly"}));
+}
 
-    ASSERT_EQ(writer.Open("/dev/full"), OpenResult::Opened);
-    writer.Write("a line\n");
-    EXPECT_FALSE(writer.Close()) << "a full disk must not pass for success";
+TEST_F(TextWriterTest, AFailedWriteLeavesTheOldFileWhole)
+{
+    test::WriteBytes(dir / "list", "the old complete list\r\n");
+    {
+        const test::FileSizeLimit fullDisk(1000);
+        for (const std::size_t size : {2000, 200000}) {  // failing at the close, and before it
+            TextWriter writer;
+            ASSERT_EQ(writer.Open(dir / "list"), OpenResult::Opened);
+            writer.Write(std::string(size, 'x'));
+            EXPECT_FALSE(writer.Close()) << "a full disk must not pass for success";
+            EXPECT_EQ(writer.Reason(), "File too large");
+        }
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "list"), "the old complete list\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"list"}) << "no temporary file left";
+}
 
-    // Large enough to be written before the close.
-    ASSERT_EQ(writer.Open("/dev/full"), OpenResult::Opened);
-    writer.Write(std::string(200000, 'x'));
-    EXPECT_FALSE(writer.Close());
+TEST_F(TextWriterTest, AFileNotClosedIsGivenUp)
+{
+    test::WriteBytes(dir / "list", "old");
+    {
+        TextWriter writer;
+        ASSERT_EQ(writer.Open(dir / "list"), OpenResult::Opened);
+        writer.Write("half a list");
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "list"), "old");
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"list"});
+}
+
+TEST_F(TextWriterTest, ASymbolicLinkIsReplacedNotWrittenThrough)
+{
+    test::WriteBytes(dir / "target", "someone else's file");
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "list").c_str()), 0);
+    ASSERT_TRUE(WriteFile(dir / "list", "new\n"));
+    EXPECT_EQ(test::ReadBytes(dir / "target"), "someone else's file");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / "list").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(test::ReadBytes(dir / "list"), "new\r\n");
+}
+
+TEST_F(TextWriterTest, PermissionsOfAReplacedFileAreKept)
+{
+    test::WriteBytes(dir / "shared", "old");
+    chmod((dir / "shared").c_str(), 0640);
+    const mode_t mask = umask(0022);
+    ASSERT_TRUE(WriteFile(dir / "shared", "new"));
+    ASSERT_TRUE(WriteFile(dir / "fresh", "new"));
+    umask(mask);
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "shared").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+    ASSERT_EQ(stat((dir / "fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644U) << "a new file is made as any program makes one";
 }
 
 }  // namespace

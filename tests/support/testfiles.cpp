@@ -1,11 +1,14 @@
 #include "testfiles.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace kelvo::test {
@@ -61,18 +64,53 @@ std::string ShellQuoted(const std::string& text)
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& folder)
+                         const std::string& folder, const ProcessSetup& setup)
 {
     TempDir capture;
-    std::string command = "cd " + ShellQuoted(folder) + " && " + ShellQuoted(program);
+    std::string command = "cd " + ShellQuoted(folder) + " && " + setup.shellPrefix + setup.environment +
+                          ShellQuoted(program);
     for (const std::string& arg : args) command += " " + ShellQuoted(arg);
-    command += " >" + ShellQuoted(capture / "out") + " 2>" + ShellQuoted(capture / "err") + " </dev/null";
+    const std::string out = setup.stdoutPath.empty() ? capture / "out" : setup.stdoutPath;
+    command += " >" + ShellQuoted(out) + " 2>" + ShellQuoted(capture / "err") + " </dev/null";
     const int status = std::system(command.c_str());
     ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadBytes(capture / "out");
+    if (setup.stdoutPath.empty()) result.out = ReadBytes(capture / "out");
     result.err = ReadBytes(capture / "err");
     return result;
+}
+
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes)
+{
+    // The kernel would end the process with SIGXFSZ instead of failing the write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_;
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 }  // namespace kelvo::test

@@ -34,8 +34,40 @@ struct ProcessResult {
     std::string err;
 };
 
+/// How a process is started besides its arguments.
+struct ProcessSetup {
+    std::string shellPrefix{};  ///< shell commands run first in the same shell ("ulimit -f 1; ")
+    std::string environment{};  ///< assignments put before the program ("LD_PRELOAD=... ")
+    std::string stdoutPath{};   ///< where its stdout goes instead of the result's out
+};
+
 /// Runs the program with the arguments in the folder and waits for it to end.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& folder);
+                         const std::string& folder, const ProcessSetup& setup = {});
+
+/// The names in a folder, sorted, "." and ".." left out.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+/// While it lives, no file of this process grows beyond the given bytes: a write past it
+/// fails with EFBIG, as a full disk fails one with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit();
+
+private:
+    unsigned long previous_;
+};
+
+/// True when these tests run under AddressSanitizer, which reserves more address space
+/// than a memory limit allows and must come first among preloaded libraries.
+constexpr bool sanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
 
 }  // namespace kelvo::test
