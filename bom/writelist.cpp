@@ -6,6 +6,7 @@
 #include "bomtext.h"
 #include "convert.h"
 #include "datetime.h"
+#include "listrows.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -52,6 +53,16 @@ public:
         out_.WriteBytes("\r\n");
     }
 
+    /// The column header line: every column named.
+    void Header(const std::vector<std::string>& columns)
+    {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) Separator();
+            Field(columns[c]);
+        }
+        out_.WriteBytes("\r\n");
+    }
+
 private:
     void Separator() { delimiterHasLf_ ? out_.Write(delimiter_) : out_.WriteBytes(delimiter_); }
 
@@ -72,28 +83,12 @@ private:
     TextWriter out_;
 };
 
-/// How many rows the table holds (it ends at the first row whose No is 0), and how many
-/// extra columns both lists carry: as many as the row with the most extra fields has.
-struct TableShape {
-    std::int32_t rows = 0;
-    std::size_t extraColumns = 0;
-};
-
-TableShape ShapeOf(const TBomFile& bom)
-{
-    TableShape shape;
-    for (; shape.rows < bom.MaxParts && bom.Parts[shape.rows].No != 0; ++shape.rows) {
-        shape.extraColumns = std::max(shape.extraColumns, bom.Parts[shape.rows].Extra.get().size());
-    }
-    return shape;
-}
-
 /// Opens the list beside the BOM, writes the framing around the data lines and closes it.
 /// dataLine writes the line for the rows from i on and tells how many rows it stood for.
 template <typename DataLine>
 std::string WriteList(const TBomFile& bom, const std::string& bomPath, const std::string& path,
                       const std::string& delimiter, std::string* detail,
-                      std::initializer_list<std::string_view> columns, DataLine dataLine)
+                      std::vector<std::string> (*columns)(const TBomFile&, const TableShape&), DataLine dataLine)
 {
     const TableShape shape = ShapeOf(bom);
     ListFile list(delimiter, shape.extraColumns);
@@ -110,9 +105,7 @@ std::string WriteList(const TBomFile& bom, const std::string& bomPath, const std
     list.Line(bomPath);
     list.Line(NowText());
     list.Line("");
-    std::vector<std::string> extraNames;
-    for (std::size_t j = 0; j < shape.extraColumns; ++j) extraNames.push_back(bom.ExtraColumnName(j));
-    list.Row(columns, extraNames);
+    list.Header(columns(bom, shape));
     for (std::int32_t i = 0; i < shape.rows;) i += dataLine(list, i, shape.rows);
     return list.Close() ? "" : fileError();
 }
@@ -136,45 +129,22 @@ std::string PartsCountPath(const std::string& bomPath, const std::string& delimi
 
 std::string TBomFile::WriteAllParts(std::string path, std::string delimiter, std::string* detail) const
 {
-    return WriteList(*this, path, AllPartsPath(path, delimiter), delimiter, detail, {"ref", "part", "Q'ty"},
+    return WriteList(*this, path, AllPartsPath(path, delimiter), delimiter, detail, AllPartsColumns,
                      [this](ListFile& list, std::int32_t i, std::int32_t) {
                          list.Row({Parts[i].Ref, Parts[i].Part.get(), "1"}, Parts[i].Extra);
                          return 1;
                      });
 }
 
-namespace {
-
-/// Rows share a parts-count line when they would show the same part text and extra fields.
-bool SamePart(const TBomFile::PartsInfo& a, const TBomFile::PartsInfo& b)
-{
-    if (a.Part != b.Part) return false;
-    if (a.Extra == b.Extra) return true;
-    const std::vector<std::string>& x = a.Extra;
-    const std::vector<std::string>& y = b.Extra;
-    const std::size_t common = std::min(x.size(), y.size());
-    const auto empty = [](const std::string& field) { return field.empty(); };
-    return std::equal(x.begin(), x.begin() + common, y.begin()) &&
-           std::all_of(x.begin() + common, x.end(), empty) && std::all_of(y.begin() + common, y.end(), empty);
-}
-
-}  // namespace
-
 std::string TBomFile::WritePartsCount(std::string path, std::string delimiter, std::string* detail) const
 {
     return WriteList(*this, path, PartsCountPath(path, delimiter), delimiter, detail,
-                     {"No.", "ref", "part", "Q'ty"},
-                     [this](ListFile& list, std::int32_t i, std::int32_t rows) {
-                         // A line that stands for several item lines counts each of them once.
+                     PartsCountColumns, [this](ListFile& list, std::int32_t i, std::int32_t rows) {
                          const PartsInfo& row = Parts[i];
-                         std::int64_t qty = row.Qty;
-                         std::int32_t next = i + 1;
-                         for (; next < rows && SamePart(Parts[next], row); ++next) {
-                             if (Parts[next].Group != Parts[next - 1].Group) qty += Parts[next].Qty;
-                         }
-                         list.Row({IntToStr(row.No), RefPrefix(row.Ref), row.Part.get(), std::to_string(qty)},
+                         const CountRun run = CountRunAt(*this, i, rows);
+                         list.Row({IntToStr(row.No), RefPrefix(row.Ref), row.Part.get(), std::to_string(run.qty)},
                                   row.Extra);
-                         return next - i;
+                         return run.rows;
                      });
 }
 

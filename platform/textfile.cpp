@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include "replacefile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,20 +12,6 @@
 #include <new>
 
 namespace kelvo {
-
-namespace {
-
-std::string SystemReason(int error) { return std::strerror(error); }
-
-/// The permissions a new file gets: everything the umask allows of rw-rw-rw-.
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
 
 TextReader::~TextReader()
 {
@@ -68,7 +56,7 @@ bool TextReader::ReadLine(std::string& line)
     errno = 0;
     const ssize_t length = getline(&raw_, &capacity_, file_);
     if (length < 0) {
-        if (!std::feof(file_)) Fail(SystemReason(errno != 0 ? errno : EIO));
+        if (!std::feof(file_)) Fail(SystemReason(errno));
         ended_ = true;
         return false;
     }
@@ -95,7 +83,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t maxBytes)
         return false;
     }
     if (c == EOF && std::ferror(file_)) {
-        Fail(SystemReason(errno != 0 ? errno : EIO));
+        Fail(SystemReason(errno));
         return false;
     }
     if (line.empty()) {
@@ -145,58 +133,18 @@ OpenResult TextWriter::Open(const std::string& path)
     failed_ = false;
     used_ = 0;
     reason_.clear();
-
-    mode_t mode = NewFileMode();
-    struct stat old {};
-    if (lstat(path.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            Fail(EISDIR);
-            return OpenResult::NoFile;
-        }
-        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
-            // A device or a FIFO is never replaced: a list there is a mistake.
-            Fail("not a regular file");
-            return OpenResult::NoFile;
-        }
-        if (S_ISREG(old.st_mode)) {
-            // A replacing rename ignores the old file's permissions, and root may write
-            // anything: a file without a write permission bit is read-only for everyone.
-            if (access(path.c_str(), W_OK) != 0) {
-                Fail(errno);
-                return OpenResult::NoFile;
-            }
-            if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-                Fail(EACCES);
-                return OpenResult::NoFile;
-            }
-            mode = old.st_mode & 07777;
-        }
-    } else if (errno != ENOENT) {
-        Fail(errno);
-        return OpenResult::NoFile;
-    }
-
-    const std::size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".kelvo-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    const int fd = replacement_.Begin(path);
     if (fd < 0) {
-        Fail(errno);
+        Fail(replacement_.Reason());
         return OpenResult::NoFile;
     }
-    if (fchmod(fd, mode) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
         Fail(errno);
         ::close(fd);
-        unlink(temp.c_str());
+        replacement_.Abandon();
         return OpenResult::NoFile;
     }
-    if (S_ISREG(old.st_mode)) {
-        // Root replacing another user's list gives it back to that user; others cannot.
-        [[maybe_unused]] const int kept = fchown(fd, old.st_uid, old.st_gid);
-    }
-    path_ = path;
-    temp_ = std::move(temp);
-    failed_ = false;
-    reason_.clear();
     return OpenResult::Opened;
 }
 
@@ -230,17 +178,14 @@ bool TextWriter::Close()
     }
     Flush();
     errno = 0;
-    if (std::fclose(file_) != 0 && !failed_) Fail(errno != 0 ? errno : EIO);
+    if (std::fclose(file_) != 0) Fail(errno);
     file_ = nullptr;
-    if (!failed_ && std::rename(temp_.c_str(), path_.c_str()) != 0) Fail(errno);
-    if (failed_) {
-        unlink(temp_.c_str());
-    }
-    temp_.clear();
+    if (!failed_ && !replacement_.Commit()) Fail(replacement_.Reason());
+    replacement_.Abandon();
     return !failed_;
 }
 
-void TextWriter::Fail(int error) { Fail(SystemReason(error != 0 ? error : EIO)); }
+void TextWriter::Fail(int error) { Fail(SystemReason(error)); }
 
 void TextWriter::Fail(std::string reason)
 {
@@ -252,8 +197,7 @@ void TextWriter::GiveUp()
 {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
+    replacement_.Abandon();
 }
 
 }  // namespace kelvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "replacefile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,10 +62,9 @@ public:
     /// A file that was not closed is given up: the target stays as it was.
     ~TextWriter();
 
-    /// Starts the file. NoFile, and nothing written, for a folder, a device or a FIFO at
-    /// the path, a file there that is read-only (no write permission bit, even for root),
-    /// or a folder where no file can be created. A symbolic link at the path is replaced by the new
-    /// file, never written through. A replaced file's permissions are kept.
+    /// Starts the file, as FileReplacement::Begin does: NoFile, and nothing written, for a
+    /// folder, a device, a FIFO or a read-only file at the path. A symbolic link there is
+    /// replaced, never written through; a replaced file's permissions are kept.
     OpenResult Open(const std::string& path);
     void Write(std::string_view text);
     /// Writes bytes that hold no "\n" as they are, skipping the search for line feeds.
@@ -90,8 +91,7 @@ private:
     void GiveUp();
 
     std::FILE* file_ = nullptr;
-    std::string path_;
-    std::string temp_;
+    FileReplacement replacement_;
     char buffer_[64 * 1024];
     std::size_t used_ = 0;
     bool failed_ = false;
