@@ -6,6 +6,8 @@
 #include "settings.h"
 
 #include <QButtonGroup>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace kelvo {
 
@@ -55,6 +57,7 @@ void TFormMain::FormCreate(QObject*)
     setWindowTitle(ToQt(ProgramName()));
     CheckAllParts->setChecked(true);
     CheckPartsCount->setChecked(true);
+    CheckToExcel->setChecked(false);
     DelimiterComma->setChecked(true);
     DelimStr = ",";
     Edit1->setText("Select BOM file...");
@@ -116,7 +119,25 @@ void TFormMain::BomFileBtnClick(QObject*)
         const std::string written = BomFile->WritePartsCount(bomPath, DelimStr, &detail);
         if (!written.empty()) ShowMessageBox(written, detail);
     }
+    if (CheckToExcel->isChecked()) SendToExcel(bomPath);
     SaveLastBom(settingsPath, bomPath);
+}
+
+void TFormMain::SendToExcel(const std::string& bomPath)
+{
+    TBomFile::WorkbookOptions sheets;
+    sheets.AllParts = CheckAllParts->isChecked();
+    sheets.PartsCount = CheckPartsCount->isChecked();
+    std::string detail;
+    const std::string written = BomFile->WriteWorkbook(bomPath, sheets, &detail);
+    if (!written.empty()) {
+        ShowMessageBox(written, detail);
+        return;
+    }
+    const std::string workbook = WorkbookPath(bomPath);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(workbook)))) {
+        ShowMessageBox("No program could open the workbook " + workbook);
+    }
 }
 
 }  // namespace kelvo

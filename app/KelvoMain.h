@@ -31,6 +31,10 @@ public:
     static std::string ProgramName() { return "Kelvo/B"; }
     static std::string VersionText() { return "v1.30"; }
 
+    /// "Send to Excel": writes the workbook of the ticked lists beside the BOM and asks
+    /// the desktop to open it in the user's spreadsheet program.
+    void SendToExcel(const std::string& bomPath);
+
     TBomFile* BomFile = nullptr;
     /// "\t" or ",": the delimiter of the next run's lists.
     std::string DelimStr;

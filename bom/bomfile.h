@@ -45,6 +45,24 @@ public:
     /// and detail as WriteAllParts.
     std::string WritePartsCount(std::string path, std::string delimiter, std::string* detail = nullptr) const;
 
+    /// Which sheets a workbook holds, and the code page of a report that is not UTF-8.
+    struct WorkbookOptions {
+        bool AllParts = true;
+        bool PartsCount = true;
+        std::string Encoding = "CP1252";  ///< any name iconv knows
+    };
+
+    /// Writes the workbook beside the BOM (its base name and ".xlsx"): a sheet "All Parts"
+    /// and/or "Parts Count", each the title, the BOM path, the date-time text, an empty
+    /// row, the column header row (bold, frozen, with an autofilter) and the same rows as
+    /// the list. Every field is a text cell except the quantities and the parts-count item
+    /// numbers. Texts are UTF-8: as they stand when every text of the table is UTF-8, else
+    /// decoded from options.Encoding, with U+FFFD for each byte that does not decode
+    /// (counted in undecoded, when given). Returns "" or "File Error..." with detail, as
+    /// the lists do; a workbook that would be the BOM itself is never written.
+    std::string WriteWorkbook(std::string path, const WorkbookOptions& options, std::string* detail = nullptr,
+                              std::size_t* undecoded = nullptr) const;
+
     /// The reference without its trailing digits: "R12" -> "R", "U3-1" -> "U3-", "123" -> "".
     static std::string RefPrefix(std::string ref);
 
@@ -63,5 +81,7 @@ public:
 /// Where WriteAllParts and WritePartsCount put their lists for this BOM and delimiter.
 std::string AllPartsPath(const std::string& bomPath, const std::string& delimiter);
 std::string PartsCountPath(const std::string& bomPath, const std::string& delimiter);
+/// Where WriteWorkbook puts the workbook for this BOM.
+std::string WorkbookPath(const std::string& bomPath);
 
 }  // namespace kelvo

@@ -1,11 +1,13 @@
 #include "convert.h"
 
 #include "bomfile.h"
+#include "codepage.h"
 #include "message.h"
 
 #include <sys/stat.h>
 
 #include <exception>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -14,7 +16,8 @@ namespace kelvo {
 namespace {
 
 const char* const usageLine =
-    "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] BOMFILE...";
+    "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
+    "                     [--encoding NAME] BOMFILE...";
 
 const char* const helpText =
     "Converts BOM reports into list files beside them, as the Kelvo window does.\n"
@@ -24,16 +27,24 @@ const char* const helpText =
     "                     (neither: both lists)\n"
     "  -t, --tab          separate columns by tabs, files ending .txt\n"
     "      --comma        separate columns by commas, files ending .csv (the default)\n"
+    "  -x, --xlsx         write a workbook (<name>.xlsx) instead, with a sheet for each\n"
+    "                     chosen list; every part text stays text in it\n"
+    "      --encoding NAME\n"
+    "                     the code page of reports that are not UTF-8, for the workbook\n"
+    "                     (any name iconv knows: CP932, GBK, ...; CP1252 by default)\n"
     "      --help         show this help and exit\n"
     "      --version      show the program's name and version and exit\n"
     "\n"
-    "Each written list's path is printed, one a line. Exit status: 0 when every list was\n"
+    "Each written file's path is printed, one a line. Exit status: 0 when every file was\n"
     "written, 1 when anything failed, 2 for a usage error.\n";
 
 struct Options {
     bool allParts = false;
     bool partsCount = false;
     std::string delimiter = ",";
+    bool delimiterChosen = false;
+    bool workbook = false;
+    std::string encoding = "CP1252";
     std::vector<std::string> files;
 };
 
@@ -66,22 +77,48 @@ private:
     std::vector<Written> lists_;
 };
 
-using Writer = std::string (TBomFile::*)(std::string, std::string, std::string*) const;
+/// One file to write for a BOM: its path, and the writer that returns its result text.
+struct Output {
+    std::string path;
+    std::function<std::string(std::string* detail)> write;
+};
 
-/// Reads one BOM and writes the chosen lists; false when anything failed.
+/// Reads one BOM and writes the chosen lists or workbook; false when anything failed.
 bool ConvertOne(TBomFile& bom, const Options& options, const std::string& file, WrittenLists& written,
                 std::ostream& out, std::ostream& err)
 {
     const auto report = [&](const std::string& message, const std::string& detail) {
         err << file << ": " << message << (detail.empty() ? "" : " (" + detail + ")") << '\n';
     };
-    std::vector<std::pair<Writer, std::string>> lists;
-    if (options.allParts) lists.emplace_back(&TBomFile::WriteAllParts, AllPartsPath(file, options.delimiter));
-    if (options.partsCount) lists.emplace_back(&TBomFile::WritePartsCount, PartsCountPath(file, options.delimiter));
-    for (const auto& list : lists) {
-        const std::string other = written.WrittenFor(list.second);
+    std::vector<Output> outputs;
+    if (options.workbook) {
+        outputs.push_back({WorkbookPath(file), [&](std::string* detail) {
+                               const TBomFile::WorkbookOptions sheets{options.allParts, options.partsCount,
+                                                                      options.encoding};
+                               std::size_t undecoded = 0;
+                               const std::string result = bom.WriteWorkbook(file, sheets, detail, &undecoded);
+                               if (undecoded > 0) {
+                                   report("warning: " + std::to_string(undecoded) + " byte(s) not in " +
+                                              options.encoding + " became U+FFFD",
+                                          "");
+                               }
+                               return result;
+                           }});
+    } else {
+        const std::string& delimiter = options.delimiter;
+        if (options.allParts) {
+            outputs.push_back({AllPartsPath(file, delimiter),
+                               [&](std::string* detail) { return bom.WriteAllParts(file, delimiter, detail); }});
+        }
+        if (options.partsCount) {
+            outputs.push_back({PartsCountPath(file, delimiter),
+                               [&](std::string* detail) { return bom.WritePartsCount(file, delimiter, detail); }});
+        }
+    }
+    for (const Output& output : outputs) {
+        const std::string other = written.WrittenFor(output.path);
         if (!other.empty()) {
-            report("would replace " + list.second + " written for " + other, "");
+            report("would replace " + output.path + " written for " + other, "");
             return false;
         }
     }
@@ -98,12 +135,12 @@ bool ConvertOne(TBomFile& bom, const Options& options, const std::string& file, 
     }
 
     bool ok = true;
-    for (const auto& [writer, path] : lists) {
+    for (const Output& output : outputs) {
         detail.clear();
-        const std::string failure = (bom.*writer)(file, options.delimiter, &detail);
+        const std::string failure = output.write(&detail);
         if (failure.empty()) {
-            written.Add(path, file);
-            out << path << '\n';
+            written.Add(output.path, file);
+            out << output.path << '\n';
         } else {
             report(failure, detail);
             ok = false;
@@ -116,9 +153,14 @@ bool ConvertOne(TBomFile& bom, const Options& options, const std::string& file, 
 
 int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    const auto usageError = [&](const std::string& problem) {
+        err << "kelvo-convert: " << problem << '\n' << usageLine << '\n';
+        return 2;
+    };
     Options options;
     bool optionsEnded = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             options.files.push_back(arg);  // "-" too: it names a file, not standard input
         } else if (arg == "--") {
@@ -133,25 +175,31 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
             options.allParts = true;
         } else if (arg == "--parts-count") {
             options.partsCount = true;
-        } else if (arg == "--tab") {
-            options.delimiter = "\t";
-        } else if (arg == "--comma") {
-            options.delimiter = ",";
-        } else if (arg[1] != '-' && arg.find_first_not_of("act", 1) == std::string::npos) {
+        } else if (arg == "--tab" || arg == "--comma") {
+            options.delimiter = arg == "--tab" ? "\t" : ",";
+            options.delimiterChosen = true;
+        } else if (arg == "--xlsx") {
+            options.workbook = true;
+        } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
+            if (arg == "--encoding" && (++i == args.size())) return usageError("--encoding needs a name");
+            options.encoding = arg == "--encoding" ? args[i] : arg.substr(11);
+            if (!CodePageDecoder(options.encoding).Valid()) {
+                return usageError("unknown encoding '" + options.encoding + "'");
+            }
+        } else if (arg[1] != '-' && arg.find_first_not_of("actx", 1) == std::string::npos) {
             for (char flag : arg.substr(1)) {
                 if (flag == 'a') options.allParts = true;
                 if (flag == 'c') options.partsCount = true;
                 if (flag == 't') options.delimiter = "\t";
+                if (flag == 't') options.delimiterChosen = true;
+                if (flag == 'x') options.workbook = true;
             }
         } else {
-            err << "kelvo-convert: unknown option '" << arg << "'\n" << usageLine << '\n';
-            return 2;
+            return usageError("unknown option '" + arg + "'");
         }
     }
-    if (options.files.empty()) {
-        err << "kelvo-convert: no BOM file named\n" << usageLine << '\n';
-        return 2;
-    }
+    if (options.files.empty()) return usageError("no BOM file named");
+    if (options.workbook && options.delimiterChosen) return usageError("a workbook has no delimiter: -x with -t or --comma");
     if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
 
     TBomFile bom;

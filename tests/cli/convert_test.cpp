@@ -143,25 +143,49 @@ TEST_F(ConvertTest, OptionsEndAndDashIsAFile)
 TEST_F(ConvertTest, UsageHelpAndVersion)
 {
     const std::string usage =
-        "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] BOMFILE...\n";
-    auto result = Run({"-x", "a.BOM"});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "kelvo-convert: unknown option '-x'\n" + usage);
-    result = Run({"--tabs", "a.BOM"});
-    EXPECT_EQ(result.exitCode, 2);
-    result = Run({"-a"});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "kelvo-convert: no BOM file named\n" + usage);
+        "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
+        "                     [--encoding NAME] BOMFILE...\n";
+    const std::pair<std::vector<std::string>, std::string> usageErrors[] = {
+        {{"-y", "a.BOM"}, "unknown option '-y'"},
+        {{"--tabs", "a.BOM"}, "unknown option '--tabs'"},
+        {{"-a"}, "no BOM file named"},
+        {{"-x", "-t", "a.BOM"}, "a workbook has no delimiter: -x with -t or --comma"},
+        {{"--comma", "--xlsx", "a.BOM"}, "a workbook has no delimiter: -x with -t or --comma"},
+        {{"-xt", "a.BOM"}, "a workbook has no delimiter: -x with -t or --comma"},
+        {{"-x", "--encoding", "NO-SUCH-CODE-PAGE", "a.BOM"}, "unknown encoding 'NO-SUCH-CODE-PAGE'"},
+        {{"-x", "a.BOM", "--encoding"}, "--encoding needs a name"},
+    };
+    for (const auto& [args, problem] : usageErrors) {
+        const auto result = Run(args);
+        EXPECT_EQ(result.exitCode, 2) << args[0];
+        EXPECT_EQ(result.err, "kelvo-convert: " + problem + "\n" + usage);
+    }
 
-    result = Run({"--help"});
+    auto result = Run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, usage.size()), usage);
-    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--version"}) {
+    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--encoding", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     result = Run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "Kelvo/B v1.30\n");
+}
+
+TEST_F(ConvertTest, WorkbookInsteadOfLists)
+{
+    Report("a.BOM");
+    auto result = Run({"-x", "--encoding=CP932", "a.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "a.xlsx\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"a.BOM", "a.xlsx"}));
+    EXPECT_EQ(test::ReadBytes(dir / "a.xlsx").substr(0, 2), "PK");
+
+    // One workbook name for both, so the second may not replace the first's.
+    Report("a.bom");
+    result = Run({"a.BOM", "-x", "a.bom"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "a.bom: would replace a.xlsx written for a.BOM\n");
 }
 
 /// Input no report should hold: each gives its message and exit status, writes no list it

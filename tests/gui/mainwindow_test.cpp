@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QAbstractItemView>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <filesystem>
 
 namespace kelvo {
 namespace {
@@ -100,7 +103,7 @@ TEST_F(MainWindowTest, StartState)
     EXPECT_EQ(form->DelimStr, ",");
     EXPECT_EQ(form->Edit1->text(), "Select BOM file...");
     EXPECT_EQ(form->Edit2->text(), "");
-    EXPECT_FALSE(form->CheckToExcel->isEnabled());
+    EXPECT_TRUE(form->CheckToExcel->isEnabled());
     EXPECT_FALSE(form->CheckToExcel->isChecked());
     EXPECT_TRUE(form->BomFileBtn->isEnabled());
     EXPECT_TRUE(form->QuitBtn->isEnabled());
@@ -278,6 +281,47 @@ TEST_F(MainWindowTest, AFailingWriterLetsTheOtherWriteAndThePathIsSaved)
     EXPECT_EQ(Settings(), (dir / "amp.BOM") + "\r\n");
 }
 
+/// Takes the desktop's requests to open a file, so that no program starts in a test.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
+{
+    test::WriteBytes(dir / "amp.BOM", goodReport);
+    OpenedUrls desktop;
+    form->CheckToExcel->click();
+    form->CheckAllParts->click();  // the workbook holds the sheets of the ticked lists
+    {
+        ModalScript script{ChooseFile(dir / "amp.BOM")};
+        ClickBomFile();
+    }
+    ExpectIdleAfterRun(dir / "amp.BOM");
+    EXPECT_TRUE(Exists("ampCnt.csv"));
+    EXPECT_FALSE(Exists("ampAll.csv"));
+    EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx").substr(0, 2), "PK");
+    EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(ToQt(dir / "amp.xlsx"))});
+    EXPECT_EQ(Settings(), (dir / "amp.BOM") + "\r\n");
+
+    // A workbook that cannot be written is a File Error, and nothing is opened.
+    std::filesystem::remove(dir / "amp.xlsx");
+    ASSERT_EQ(mkdir((dir / "amp.xlsx").c_str(), 0700), 0);
+    {
+        ModalScript script{ChooseFile(dir / "amp.BOM"),
+                           MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
+                                      ToQt(dir / "amp.xlsx") + ": Is a directory")};
+        ClickBomFile();
+    }
+    EXPECT_EQ(desktop.urls.size(), 1);
+}
+
 TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
 {
     test::WriteBytes(dir / "bad.BOM", "T\r\n1\t2\tR1,R2\t10k\r\n2\tx\tC1\t1u\r\n");
@@ -371,3 +415,5 @@ TEST_F(MainWindowTest, SavesAPictureForReview)
 
 }  // namespace
 }  // namespace kelvo
+
+#include "mainwindow_test.moc"
