@@ -135,8 +135,32 @@ void BM_StdioBaseline(benchmark::State& state)
     }
 }
 
+/// Writing both delimited lists from a table already read, against writing the workbook
+/// of both sheets from it.
+void BM_WriteLists(benchmark::State& state)
+{
+    kelvo::TBomFile bom;
+    Convert(bom);
+    for (auto _ : state) {
+        if (!bom.WriteAllParts(Work().bom, ",").empty() || !bom.WritePartsCount(Work().bom, ",").empty()) {
+            std::abort();
+        }
+    }
+}
+
+void BM_WriteWorkbook(benchmark::State& state)
+{
+    kelvo::TBomFile bom;
+    Convert(bom);
+    for (auto _ : state) {
+        if (!bom.WriteWorkbook(Work().bom, kelvo::TBomFile::WorkbookOptions()).empty()) std::abort();
+    }
+}
+
 BENCHMARK(BM_Conversion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdioBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteWorkbook)->Unit(benchmark::kMicrosecond);
 
 /// Remembers each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -170,6 +194,10 @@ int main(int argc, char** argv)
     if (reporter.times.count("BM_Conversion") && reporter.times.count("BM_StdioBaseline")) {
         std::printf("Conversion / plain stdio: %.2f\n",
                     reporter.times["BM_Conversion"] / reporter.times["BM_StdioBaseline"]);
+    }
+    if (reporter.times.count("BM_WriteWorkbook") && reporter.times.count("BM_WriteLists")) {
+        std::printf("Workbook / both lists: %.2f\n",
+                    reporter.times["BM_WriteWorkbook"] / reporter.times["BM_WriteLists"]);
     }
 
     const long long before = heapNow;
