@@ -1,8 +1,8 @@
 #include "Version.h"
 
-#include "KelvoMain.h"
 #include "application.h"
 #include "forms.h"
+#include "kelvoversion.h"
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -22,6 +22,23 @@ const QColor clBlack(0, 0, 0);
 const QStringList courierNew{"Courier New", "Liberation Mono", "DejaVu Sans Mono"};
 const QStringList courier{"Courier", "Courier New", "Liberation Mono", "DejaVu Sans Mono"};
 
+/// A font of these faces whose character cell (ascent plus descent) is at most cellHeight
+/// pixels high and as close to it as the font allows.
+QFont FontWithCellHeight(const QStringList& families, int cellHeight, bool bold, bool italic)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setBold(bold);
+    font.setItalic(italic);
+    // A font's pixel size is its em height; the cell adds the internal leading on top.
+    for (int pixelSize = cellHeight; pixelSize > 1; --pixelSize) {
+        font.setPixelSize(pixelSize);
+        if (QFontMetrics(font).height() <= cellHeight) break;
+    }
+    return font;
+}
+
 }  // namespace
 
 TFormVersion::TFormVersion(QWidget* owner) : QDialog(owner)
@@ -29,7 +46,7 @@ TFormVersion::TFormVersion(QWidget* owner) : QDialog(owner)
     setWindowTitle("About Kelvo");  // until the first paint sets the real caption
     setFont(WindowFont());
     setAutoFillBackground(true);
-    MakeFixedForm(this, QSize(320, 150), TPosition::poMainFormCenter, FormMain);
+    MakeFixedForm(this, QSize(320, 150), TPosition::poMainFormCenter);
     FormVersion = this;
 }
 
@@ -49,7 +66,7 @@ void TFormVersion::mouseReleaseEvent(QMouseEvent* event)
 
 void TFormVersion::FormPaint(QObject*)
 {
-    setWindowTitle(ToQt("about " + TFormMain::ProgramName()));
+    setWindowTitle("about " KELVO_PROGRAM_NAME);
 
     QPainter canvas(this);
     canvas.setRenderHint(QPainter::Antialiasing, false);
@@ -70,35 +87,12 @@ void TFormVersion::FormPaint(QObject*)
     textOut({20, 20}, "VELTA ", FontWithCellHeight(courierNew, 20, true, true), clNavy);
     const QFont byLine = FontWithCellHeight(courier, 15, false, false);
     textOut({180, 70}, "by VELTA Works", byLine, clBlack);
-    textOut({170, 95}, ContactText(), FontWithCellHeight(courier, 12, false, false), clBlack);
-    textOut({170, 25}, ToQt(TFormMain::ProgramName() + " " + TFormMain::VersionText()),
-            FontWithCellHeight(courierNew, 16, true, false), clBlack);
+    textOut({170, 95}, "kelvo@example.org", FontWithCellHeight(courier, 12, false, false), clBlack);
+    textOut({170, 25}, KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT, FontWithCellHeight(courierNew, 16, true, false),
+            clBlack);
 }
 
 void TFormVersion::FormClick(QObject*) { reject(); }
-
-void TFormMain::About1Click(QObject*)
-{
-    if (FormVersion == nullptr) return;
-    FormVersion->exec();
-    activateWindow();
-    setFocus();
-}
-
-QFont FontWithCellHeight(const QStringList& families, int cellHeight, bool bold, bool italic)
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setBold(bold);
-    font.setItalic(italic);
-    // A font's pixel size is its em height; the cell adds the internal leading on top.
-    for (int pixelSize = cellHeight; pixelSize > 1; --pixelSize) {
-        font.setPixelSize(pixelSize);
-        if (QFontMetrics(font).height() <= cellHeight) break;
-    }
-    return font;
-}
 
 QIcon KelvoIcon() { return QIcon(QPixmap(kelvo_icon)); }
 

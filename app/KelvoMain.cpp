@@ -1,11 +1,14 @@
 #include "KelvoMain.h"
 
+#include "Version.h"
+
 #include "application.h"
 #include "forms.h"
 #include "paths.h"
 #include "settings.h"
 
 #include <QButtonGroup>
+#include <QPointer>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -18,7 +21,8 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     setupUi(this);
     setFont(WindowFont());
     MakeFixedForm(this, QSize(280, 260), TPosition::poDesktopCenter);
-    // The edit boxes have the menu's background, as in the layout.
+    if (Application != nullptr && Application->MainForm == nullptr) Application->MainForm = this;
+    // The status and path lines are read-only texts: they take the menu's background.
     for (QLineEdit* edit : {Edit1, Edit2}) {
         QPalette palette = edit->palette();
         palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
@@ -68,6 +72,19 @@ void TFormMain::FormDestroy(QObject*)
 {
     delete BomFile;
     BomFile = nullptr;
+}
+
+void TFormMain::About1Click(QObject*)
+{
+    if (FormVersion == nullptr) return;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    FormVersion->exec();
+    activateWindow();
+    if (focus != nullptr && isAncestorOf(focus)) {
+        focus->setFocus();
+    } else {
+        setFocus();
+    }
 }
 
 void TFormMain::DelimiterClick(QObject*) { DelimStr = DelimiterTab->isChecked() ? "\t" : ","; }

@@ -2,6 +2,7 @@
 
 #include "bomfile.h"
 #include "dialogs.h"
+#include "kelvoversion.h"
 #include "ui_KelvoMain.h"
 
 #include <QMainWindow>
@@ -20,7 +21,7 @@ public:
     void Exit1Click(QObject* sender);
     void FormCreate(QObject* sender);
     void FormDestroy(QObject* sender);
-    /// Help / About: shows the About box; defined beside it, in about/Version.cpp.
+    /// Help / About: shows the About box; the control that had the focus has it again after.
     void About1Click(QObject* sender);
     void QuitBtnClick(QObject* sender);
     /// The conversion run: output check, open dialog, read, the chosen lists, the saved path.
@@ -28,8 +29,8 @@ public:
     void DelimiterClick(QObject* sender);
     void Open1Click(QObject* sender);
 
-    static std::string ProgramName() { return "Kelvo/B"; }
-    static std::string VersionText() { return "v1.30"; }
+    static std::string ProgramName() { return KELVO_PROGRAM_NAME; }
+    static std::string VersionText() { return KELVO_VERSION_TEXT; }
 
     /// "Send to Excel": writes the workbook of the ticked lists beside the BOM and asks
     /// the desktop to open it in the user's spreadsheet program.

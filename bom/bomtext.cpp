@@ -22,10 +22,10 @@ std::string BaseName(const std::string& path)
     return path.substr(0, dot);
 }
 
-std::string QuoteField(std::string_view field, std::string_view delimiter)
+std::string FileError(std::string* detail, const std::string& path, const std::string& reason)
 {
-    const FieldQuoting quoting(delimiter);
-    return quoting.Needed(field) ? FieldQuoting::Quoted(field) : std::string(field);
+    if (detail != nullptr) *detail = path + ": " + reason;
+    return "File Error...";
 }
 
 FieldQuoting::FieldQuoting(std::string_view delimiter) : delimiter_(delimiter)

@@ -15,12 +15,13 @@ bool IsDigitChar(char c);
 /// "/", so a dot in a folder name never counts. A file name without "." keeps the path.
 std::string BaseName(const std::string& path);
 
-/// A list field as a spreadsheet reads it: inside double quotes, inner quotes doubled,
-/// when it holds the delimiter, a double quote, CR or LF; otherwise unchanged.
-std::string QuoteField(std::string_view field, std::string_view delimiter);
+/// "File Error...", with the detail (when one is wanted) of which file and why:
+/// "ampAll.csv: Permission denied".
+std::string FileError(std::string* detail, const std::string& path, const std::string& reason);
 
-/// QuoteField for one delimiter, for writing many fields: Needed tells whether a field
-/// goes in quotes, Quoted puts it there.
+/// List fields as a spreadsheet reads them, for one delimiter: a field that holds the
+/// delimiter, a double quote, CR or LF goes inside double quotes with its quotes doubled
+/// (Needed tells, Quoted does it); every other field stays as it is.
 class FieldQuoting {
 public:
     explicit FieldQuoting(std::string_view delimiter);

@@ -30,10 +30,7 @@ constexpr std::size_t columnHeadingFields = 4;
 std::string TBomFile::ReadBom(std::string path, std::string* detail)
 {
     TextReader in;
-    const auto fileError = [&] {
-        if (detail != nullptr) *detail = path + ": " + in.Reason();
-        return "File Error...";
-    };
+    const auto fileError = [&] { return FileError(detail, path, in.Reason()); };
     try {
         if (in.Open(path) != OpenResult::Opened) return fileError();
     } catch (...) {

@@ -165,10 +165,7 @@ std::string TBomFile::WriteWorkbook(std::string path, const WorkbookOptions& opt
                                     std::size_t* undecoded) const
 {
     const std::string bookPath = WorkbookPath(path);
-    const auto fileError = [&](const std::string& reason) {
-        if (detail != nullptr) *detail = bookPath + ": " + reason;
-        return "File Error...";
-    };
+    const auto fileError = [&](const std::string& reason) { return FileError(detail, bookPath, reason); };
     if (SameFile(bookPath, path)) return fileError("the workbook would replace the BOM itself");
 
     const TableShape shape = ShapeOf(*this);

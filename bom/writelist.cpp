@@ -92,10 +92,7 @@ std::string WriteList(const TBomFile& bom, const std::string& bomPath, const std
 {
     const TableShape shape = ShapeOf(bom);
     ListFile list(delimiter, shape.extraColumns);
-    const auto fileError = [&] {
-        if (detail != nullptr) *detail = path + ": " + list.Reason();
-        return "File Error...";
-    };
+    const auto fileError = [&] { return FileError(detail, path, list.Reason()); };
     try {
         if (list.Open(path) != OpenResult::Opened) return fileError();
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "bomfile.h"
 #include "codepage.h"
+#include "kelvoversion.h"
 #include "message.h"
 
 #include <sys/stat.h>
@@ -169,7 +170,7 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
             out << usageLine << "\n\n" << helpText;
             return 0;
         } else if (arg == "--version") {
-            out << "Kelvo/B v1.30\n";
+            out << KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT "\n";
             return 0;
         } else if (arg == "--all-parts") {
             options.allParts = true;

@@ -1,8 +1,16 @@
 #include "datetime.h"
 
+#include <utility>
+
 namespace kelvo {
 
 namespace {
+
+Clock& CurrentClock()
+{
+    static Clock clock;
+    return clock;
+}
 
 std::string Format(const char* format, const std::tm& moment)
 {
@@ -25,10 +33,17 @@ std::string DateTimeToStr(const std::tm& moment)
 
 std::string NowText()
 {
-    const std::time_t now = std::time(nullptr);
+    const Clock& clock = CurrentClock();
+    const std::time_t now = clock ? clock() : std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     return DateTimeToStr(local);
+}
+
+Clock SetClock(Clock clock)
+{
+    std::swap(clock, CurrentClock());
+    return clock;
 }
 
 }  // namespace kelvo

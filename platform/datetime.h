@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace kelvo {
@@ -9,7 +10,12 @@ namespace kelvo {
 /// and the long time, unless the time of day is exactly 00:00:00 (then the date alone).
 std::string DateTimeToStr(const std::tm& moment);
 
-/// DateTimeToStr of the current local date and time.
+/// DateTimeToStr of the current local date and time, as the clock tells it.
 std::string NowText();
+
+/// Where "now" comes from: the system's clock unless a test sets another. Returns the one
+/// it replaces; an empty clock means the system's.
+using Clock = std::function<std::time_t()>;
+Clock SetClock(Clock clock);
 
 }  // namespace kelvo

@@ -8,16 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace kelvo {
 
-TextReader::~TextReader()
-{
-    Close();
-    std::free(raw_);
-}
+TextReader::~TextReader() { Close(); }
 
 OpenResult TextReader::Open(const std::string& path)
 {
@@ -25,6 +21,7 @@ OpenResult TextReader::Open(const std::string& path)
     ended_ = false;
     failed_ = false;
     reason_.clear();
+    pos_ = end_ = 0;
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -37,60 +34,52 @@ OpenResult TextReader::Open(const std::string& path)
         ::close(fd);
         return OpenResult::NoFile;
     }
-    file_ = fdopen(fd, "rb");
-    if (file_ == nullptr) {
-        reason_ = SystemReason(errno);
-        ::close(fd);
-        return OpenResult::NoFile;
-    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
     return OpenResult::Opened;
-}
-
-bool TextReader::ReadLine(std::string& line)
-{
-    line.clear();
-    if (file_ == nullptr || ended_) return false;
-
-    // getline reports the true length, NUL bytes included, and reads any length. It ends
-    // with -1 at the end of the file, and also when a read or its memory fails.
-    errno = 0;
-    const ssize_t length = getline(&raw_, &capacity_, file_);
-    if (length < 0) {
-        if (!std::feof(file_)) Fail(SystemReason(errno));
-        ended_ = true;
-        return false;
-    }
-    try {
-        line.assign(raw_, static_cast<std::size_t>(length));
-    } catch (const std::bad_alloc&) {
-        Fail(SystemReason(ENOMEM));
-        return false;
-    }
-    return Finish(line);
 }
 
 bool TextReader::ReadLine(std::string& line, std::size_t maxBytes)
 {
     line.clear();
-    if (file_ == nullptr || ended_) return false;
-    int c = 0;
-    while (line.size() <= maxBytes && (c = std::getc(file_)) != EOF) {
-        line += static_cast<char>(c);
-        if (c == '\n') break;
+    if (fd_ < 0 || ended_) return false;
+    for (;;) {
+        if (pos_ == end_ && !Fill()) break;
+        const char* start = buffer_ + pos_;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+        const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - start) + 1 : end_ - pos_;
+        if (take > maxBytes - line.size()) {
+            Fail("line too long");
+            return false;
+        }
+        try {
+            line.append(start, take);
+        } catch (const std::bad_alloc&) {
+            Fail(SystemReason(ENOMEM));
+            return false;
+        }
+        pos_ += take;
+        if (lf != nullptr) break;
     }
-    if (line.size() > maxBytes) {
-        Fail("line too long");
-        return false;
-    }
-    if (c == EOF && std::ferror(file_)) {
-        Fail(SystemReason(errno));
-        return false;
-    }
+    if (failed_) return false;
     if (line.empty()) {
         ended_ = true;
         return false;
     }
     return Finish(line);
+}
+
+/// Reads the next piece of the file into the buffer; false at its end or on a failure.
+bool TextReader::Fill()
+{
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, buffer_, sizeof buffer_);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) Fail(SystemReason(errno));
+    pos_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return end_ > 0;
 }
 
 bool TextReader::Finish(std::string& line)
@@ -121,8 +110,8 @@ void TextReader::Fail(std::string reason)
 
 void TextReader::Close()
 {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 TextWriter::~TextWriter() { GiveUp(); }

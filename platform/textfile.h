@@ -29,9 +29,9 @@ public:
     /// The next line without its line end; false at the end of the file or after a read
     /// error (which then stays: see Failed). A last line without a line end still counts.
     /// Running out of memory for a long line is a read error.
-    bool ReadLine(std::string& line);
+    bool ReadLine(std::string& line) { return ReadLine(line, std::string::npos); }
     /// The same for a line of at most maxBytes bytes, line end included; a longer line
-    /// is a read error, and no more than maxBytes + 1 bytes of it are read.
+    /// is a read error, and the file is read no further than the buffer beyond it.
     bool ReadLine(std::string& line, std::size_t maxBytes);
     /// True once a read failed for another reason than the end of the file.
     bool Failed() const { return failed_; }
@@ -40,12 +40,14 @@ public:
     void Close();
 
 private:
+    bool Fill();
     bool Finish(std::string& line);
     void Fail(std::string reason);
 
-    std::FILE* file_ = nullptr;
-    char* raw_ = nullptr;  // getline's buffer, kept for the next line
-    std::size_t capacity_ = 0;
+    int fd_ = -1;
+    char buffer_[64 * 1024];
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
     bool ended_ = false;
     bool failed_ = false;
     std::string reason_;

@@ -38,13 +38,6 @@ TApplication::~TApplication()
 
 void TApplication::ShowException(const std::exception& error) { ShowBox(QMessageBox::Critical, error.what()); }
 
-bool TApplication::notify(QObject* receiver, QEvent* event)
-{
-    bool handled = false;
-    Guarded([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
-}
-
 void ShowMessageBox(const std::string& text, const std::string& detail)
 {
     ShowBox(QMessageBox::NoIcon, text, detail);

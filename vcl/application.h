@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 
 #include <exception>
 #include <string>
 
 namespace kelvo {
 
-/// The application object: one per program, reachable through Application. Any exception
-/// that escapes an event handler is shown in a modal error box and the loop goes on.
+/// The application object: one per program, reachable through Application.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
@@ -20,10 +20,11 @@ public:
     /// settings file lives beside it.
     std::string ExeName;
 
+    /// The program's main window, over which other forms are centred.
+    QPointer<QWidget> MainForm;
+
     /// Shows the exception's message in a modal error box captioned with Title.
     void ShowException(const std::exception& error);
-
-    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 extern TApplication* Application;
@@ -32,8 +33,10 @@ extern TApplication* Application;
 /// A detail (which file, and the system's reason) goes behind the box's "Show Details...".
 void ShowMessageBox(const std::string& text, const std::string& detail = std::string());
 
-/// Runs an event handler; an exception it lets out goes to Application->ShowException, so
-/// that none crosses Qt's event loop.
+/// Runs an event handler; an exception it lets out goes to Application->ShowException and
+/// the event loop goes on. Every handler runs through it, since an exception must not
+/// unwind through Qt's signal delivery (undefined behaviour there); catching it in
+/// QApplication::notify would be too late.
 template <typename Handler>
 void Guarded(Handler&& handler)
 {

@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include "application.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -15,8 +17,8 @@ namespace {
 /// Keeps a form at its outer size and places it at its first showing.
 class FormShape : public QObject {
 public:
-    FormShape(QWidget* form, QSize outerSize, TPosition position, QWidget* mainForm)
-        : QObject(form), form_(form), mainForm_(mainForm), outer_(outerSize), position_(position)
+    FormShape(QWidget* form, QSize outerSize, TPosition position)
+        : QObject(form), form_(form), outer_(outerSize), position_(position)
     {
         form->installEventFilter(this);
         FitFrame();
@@ -47,8 +49,9 @@ private:
     void Place()
     {
         QPoint topLeft;
-        if (position_ == TPosition::poMainFormCenter && mainForm_ != nullptr) {
-            topLeft = MainFormCenter(mainForm_->frameGeometry(), outer_);
+        const QWidget* mainForm = Application != nullptr ? Application->MainForm.data() : nullptr;
+        if (position_ == TPosition::poMainFormCenter && mainForm != nullptr) {
+            topLeft = MainFormCenter(mainForm->frameGeometry(), outer_);
         } else {
             const QScreen* screen = form_->screen() ? form_->screen() : QApplication::primaryScreen();
             const QRect desktop = screen->geometry();
@@ -59,7 +62,6 @@ private:
     }
 
     QWidget* form_;
-    QPointer<QWidget> mainForm_;
     QSize outer_;
     TPosition position_;
     bool placed_ = false;
@@ -67,17 +69,17 @@ private:
 
 }  // namespace
 
-void MakeFixedForm(QWidget* form, QSize outerSize, TPosition position, QWidget* mainForm)
+void MakeFixedForm(QWidget* form, QSize outerSize, TPosition position)
 {
     const Qt::WindowFlags type = form->windowType() == Qt::Dialog ? Qt::Dialog : Qt::Window;
     form->setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    new FormShape(form, outerSize, position, mainForm);
+    new FormShape(form, outerSize, position);
 }
 
 QPoint MainFormCenter(const QRect& mainFrame, QSize outerSize)
 {
-    // Integer division truncates toward zero, as the placement rule asks.
+    // Halves truncate toward zero; a box larger than the main form stays on the screen.
     const int left = mainFrame.left() + (mainFrame.width() - outerSize.width()) / 2;
     const int top = mainFrame.top() + (mainFrame.height() - outerSize.height()) / 2;
     return QPoint(std::max(0, left), std::max(0, top));

@@ -11,14 +11,14 @@ enum class TPosition { poDesktopCenter, poMainFormCenter };
 
 /// Makes the window a fixed-size form: title bar with the system menu and close box only,
 /// the outer size (frame included, where a window manager draws one) fixed, placed at its
-/// first showing as position says (poMainFormCenter: centred over mainForm).
-void MakeFixedForm(QWidget* form, QSize outerSize, TPosition position, QWidget* mainForm = nullptr);
+/// first showing as position says (poMainFormCenter: centred over Application->MainForm).
+void MakeFixedForm(QWidget* form, QSize outerSize, TPosition position);
 
 /// Where a form of this outer size goes over the main form: centred, halves rounded
 /// toward zero, neither coordinate below 0.
 QPoint MainFormCenter(const QRect& mainFrame, QSize outerSize);
 
-/// The windows' font: the Japanese gothic of the layouts where installed, else a CJK or
+/// The windows' font: a Japanese gothic where installed, else a CJK or
 /// the default sans, 12 pixels high.
 QFont WindowFont();
 

@@ -86,7 +86,7 @@ protected:
         bom.Parts[i].No = 0;
     }
 
-    /// The table of the writers' worked example.
+    /// A small amplifier board's table: two items, the second of two references.
     void FillAmpBoard()
     {
         bom.Title = "AMP BOARD REV2";
@@ -98,12 +98,7 @@ protected:
     std::string List(const std::string& name) const { return MaskDateLine(ReadBytes(dir / name)); }
 
     /// The lines of a list file from its column header line on.
-    std::string Body(const std::string& name) const
-    {
-        const std::string list = List(name);
-        const std::size_t header = list.find("<now>\r\n\r\n");
-        return header == std::string::npos ? list : list.substr(header + 9);
-    }
+    std::string Body(const std::string& name) const { return test::ListBody(test::ReadBytes(dir / name)); }
 
     static std::string Shown(const std::string& text)
     {

@@ -34,7 +34,7 @@ TEST(BaseName, CutsTheFileNamesExtensionOnly)
     for (const auto& [path, base] : cases) EXPECT_EQ(BaseName(path), base) << path;
 }
 
-TEST(QuoteField, QuotesOnlyWhatWouldSpill)
+TEST(FieldQuoting, QuotesOnlyWhatWouldSpill)
 {
     struct Case {
         const char* field;
@@ -55,7 +55,10 @@ TEST(QuoteField, QuotesOnlyWhatWouldSpill)
         {"a; b", "; ", "\"a; b\""},
         {"a;b", "; ", "a;b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(QuoteField(c.field, c.delimiter), c.written) << c.field;
+    for (const Case& c : cases) {
+        const FieldQuoting quoting(c.delimiter);
+        EXPECT_EQ(quoting.Needed(c.field) ? FieldQuoting::Quoted(c.field) : c.field, c.written) << c.field;
+    }
 }
 
 }  // namespace

@@ -4,13 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace kelvo {
 namespace {
 
 using test::BomTest;
 using namespace std::string_literals;
 
-const char* const workedExample =
+const char* const wrappedBoard =
     "Board A,Rev 2,May 1\r\n"
     "No.\tQty\tReference\tPart\r\n"
     "\r\n"
@@ -20,26 +22,26 @@ const char* const workedExample =
     "\r\n"
     "3\t1\tU1\t74HC00\r\n";
 
-const char* const workedExampleRows =
+const char* const wrappedBoardRows =
     "1|2|R1|10K\n1|2|R2|10K\n"
     "2|5|C1|0.1uF\n2|5|C2|0.1uF\n2|5|C3|0.1uF\n2|5|C4|0.1uF\n2|5|C5|0.1uF\n"
     "3|1|U1|74HC00\n";
 
-TEST_F(BomTest, ReadsTheWorkedExample)
+TEST_F(BomTest, ReadsAReportWithWrappedReferences)
 {
-    EXPECT_EQ(Read(workedExample), "");
+    EXPECT_EQ(Read(wrappedBoard), "");
     EXPECT_EQ(bom.Title, "Board A Rev 2 May 1");
-    EXPECT_EQ(Rows(), workedExampleRows);
+    EXPECT_EQ(Rows(), wrappedBoardRows);
     EXPECT_EQ(bom.Parts[8].No, 0);
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(BomTest, LastLineNeedsNoLineEnd)
 {
-    std::string text = workedExample;
+    std::string text = wrappedBoard;
     text.resize(text.size() - 2);
     EXPECT_EQ(Read(text), "");
-    EXPECT_EQ(Rows(), workedExampleRows);
+    EXPECT_EQ(Rows(), wrappedBoardRows);
 }
 
 TEST_F(BomTest, ItemLinesOfUnusualShape)
@@ -164,6 +166,7 @@ TEST_F(BomTest, FileErrorsSayWhichFileAndWhy)
         {dir / "missing.BOM", ": No such file or directory"},
         {dir / "fifo.BOM", ": not a regular file"},
         {"/dev/zero", ": not a regular file"},
+        {"/proc/self/mem", ": Input/output error"},  // opens, then fails on its first read
     };
     for (const auto& [path, reason] : cases) {
         std::string detail;
@@ -172,12 +175,31 @@ TEST_F(BomTest, FileErrorsSayWhichFileAndWhy)
     }
 }
 
+TEST_F(BomTest, EveryWayOutClosesTheFile)
+{
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const long before = openFiles();
+    const std::string reports[] = {wrappedBoard, "", "Title only", test::ReportOfReferences(10000),
+                                   "T\n1\tx\tR1\tP\n"};
+    for (const std::string& report : reports) {
+        try {
+            Read(report);
+        } catch (const EConvertError&) {
+        }
+        EXPECT_EQ(openFiles(), before) << report.substr(0, 20);
+    }
+    EXPECT_EQ(bom.ReadBom("/proc/self/mem"), "File Error...");
+    EXPECT_EQ(openFiles(), before);
+}
+
 TEST_F(BomTest, FailedOpenLeavesTheTableAlone)
 {
-    ASSERT_EQ(Read(workedExample), "");
+    ASSERT_EQ(Read(wrappedBoard), "");
     EXPECT_EQ(bom.ReadBom(dir / "missing.BOM"), "File Error...");
     EXPECT_EQ(bom.Title, "Board A Rev 2 May 1");
-    EXPECT_EQ(Rows(), workedExampleRows);
+    EXPECT_EQ(Rows(), wrappedBoardRows);
 }
 
 TEST_F(BomTest, TitleLine)

@@ -1,14 +1,17 @@
 #include "bomtest.h"
+#include "datetime.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 namespace kelvo {
 namespace {
 
 using WriteListTest = test::BomTest;
 
-TEST_F(WriteListTest, WorkedExamplesOfBothListsWithEitherDelimiter)
+TEST_F(WriteListTest, BothListsWithEitherDelimiter)
 {
     FillAmpBoard();
     const std::string header = "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n<now>\r\n\r\n";
@@ -34,15 +37,26 @@ TEST_F(WriteListTest, WorkedExamplesOfBothListsWithEitherDelimiter)
     }
 }
 
-TEST_F(WriteListTest, DateLineIsTodaysDate)
+TEST_F(WriteListTest, DateLineIsTheMomentOfWriting)
 {
     FillAmpBoard();
-    ASSERT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "");
-    const std::string text = test::ReadBytes(dir / "ampAll.csv");
-    const std::size_t start = text.find("\r\n", text.find("\r\n") + 2) + 2;
-    const std::string line = text.substr(start, text.find("\r\n", start) - start);
-    EXPECT_FALSE(line.empty());
-    EXPECT_EQ(line.find_first_of(",\""), std::string::npos) << line;
+    const auto localTime = [](int hour, int minute, int second) {
+        std::tm moment = test::May6th2024(hour, minute, second);
+        return std::mktime(&moment);
+    };
+    const std::pair<std::time_t, std::string> cases[] = {
+        {localTime(14, 3, 9), "05/06/24 14:03:09"},
+        {localTime(0, 0, 0), "05/06/24"},  // midnight: the date alone
+    };
+    for (const auto& [now, line] : cases) {
+        const Clock previous = SetClock([now = now] { return now; });
+        EXPECT_EQ(bom.WriteAllParts(dir / "amp.BOM", ","), "");
+        EXPECT_EQ(bom.WritePartsCount(dir / "amp.BOM", "\t"), "");
+        SetClock(previous);
+        const std::string header = "AMP BOARD REV2\r\n" + (dir / "amp.BOM") + "\r\n" + line + "\r\n\r\n";
+        EXPECT_EQ(test::ReadBytes(dir / "ampAll.csv").substr(0, header.size()), header);
+        EXPECT_EQ(test::ReadBytes(dir / "ampCnt.txt").substr(0, header.size()), header);
+    }
 }
 
 TEST_F(WriteListTest, OtherDelimitersGiveTxtAndAreWrittenAsTheyAre)
@@ -80,6 +94,38 @@ TEST_F(WriteListTest, FieldsThatWouldSpillAreQuoted)
               "\"Board \"\"A\"\"\"\r\n\"" + (dir / "a,b.BOM") + "\"\r\n<now>\r\n\r\n"
               "ref,part,Q'ty\r\n"
               "J1\tCONN,2P,1\r\nR1,\"10k, 1%\",1\r\nC1,\"say \"\"hi\"\"\",1\r\n");
+}
+
+TEST_F(WriteListTest, ALineFeedInThePathOrTheDelimiterGoesOutAsCrLf)
+{
+    // kelvo-convert takes any file name, a line feed included; the path's field is quoted
+    // and its line feed written as CR LF, as everywhere in the lists.
+    bom.Title = "T";
+    Fill({{1, 1, "R1", "10k"}});
+    const std::string bomPath = dir / "a\nb.BOM";
+    const std::string quotedPath = "\"" + dir.Path() + "/a\r\nb.BOM\"";
+    const struct {
+        const char* delimiter;
+        const char* allParts;
+        const char* partsCount;
+        const char* allBody;
+        const char* countBody;
+    } cases[] = {
+        {",", "a\nbAll.csv", "a\nbCnt.csv", "ref,part,Q'ty\r\nR1,10k,1\r\n", "No.,ref,part,Q'ty\r\n1,R,10k,1\r\n"},
+        {"\t", "a\nbAll.txt", "a\nbCnt.txt", "ref\tpart\tQ'ty\r\nR1\t10k\t1\r\n",
+         "No.\tref\tpart\tQ'ty\r\n1\tR\t10k\t1\r\n"},
+        {"\n", "a\nbAll.txt", "a\nbCnt.txt", "ref\r\npart\r\nQ'ty\r\nR1\r\n10k\r\n1\r\n",
+         "No.\r\nref\r\npart\r\nQ'ty\r\n1\r\nR\r\n10k\r\n1\r\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(bom.WriteAllParts(bomPath, c.delimiter), "");
+        ASSERT_EQ(bom.WritePartsCount(bomPath, c.delimiter), "");
+        for (const auto& [list, body] : {std::pair{c.allParts, c.allBody}, std::pair{c.partsCount, c.countBody}}) {
+            const std::string text = test::ReadBytes(dir / list);
+            EXPECT_EQ(text.substr(0, 3 + quotedPath.size() + 2), "T\r\n" + quotedPath + "\r\n") << list;
+            EXPECT_EQ(text.substr(text.size() - std::string(body).size()), body) << list;
+        }
+    }
 }
 
 TEST_F(WriteListTest, TableEndsAtNoZeroOrAfterMaxParts)

@@ -25,16 +25,8 @@ protected:
     {
         test::WriteBytes(dir / name, bytes);
     }
-    bool Exists(const std::string& name) const
-    {
-        struct stat info {};
-        return stat((dir / name).c_str(), &info) == 0;
-    }
-    std::string Body(const std::string& name) const
-    {
-        const std::string list = test::ReadBytes(dir / name);
-        return list.substr(list.find("\r\n\r\n") + 4);
-    }
+    bool Exists(const std::string& name) const { return test::Exists(dir / name); }
+    std::string Body(const std::string& name) const { return test::ListBody(test::ReadBytes(dir / name)); }
 
     test::TempDir dir;
 };
@@ -308,6 +300,20 @@ TEST_F(ConvertTest, RunningOutOfMemoryWhileReadingIsAFailure)
     EXPECT_FALSE(Exists("bigAll.csv"));
 }
 
+TEST_F(ConvertTest, AReadErrorIsAFileErrorWhereverItHappens)
+{
+    if (test::sanitized) GTEST_SKIP() << "AddressSanitizer must be the first preloaded library";
+    Report("a.BOM", LargeReport());  // about 29 KB
+    for (const char* after : {"0", "10", "20000"}) {
+        test::ProcessSetup failingDisk;
+        failingDisk.environment = std::string("LD_PRELOAD=" KELVO_FAULTS " KELVO_FAIL_READ_AFTER=") + after + " ";
+        const auto result = Run({"a.BOM"}, failingDisk);
+        EXPECT_EQ(result.exitCode, 1) << after;
+        EXPECT_EQ(result.err, "a.BOM: File Error... (a.BOM: Input/output error)\n") << after;
+        EXPECT_EQ(result.out, "") << after;
+    }
+}
+
 TEST_F(ConvertTest, RunningOutOfMemoryInAWriterEndsOnlyThatBom)
 {
     if (test::sanitized) GTEST_SKIP() << "AddressSanitizer must be the first preloaded library";
@@ -315,7 +321,7 @@ TEST_F(ConvertTest, RunningOutOfMemoryInAWriterEndsOnlyThatBom)
     Report("b.BOM");
     test::WriteBytes(dir / "aAll.csv", "the old complete list\r\n");
     test::ProcessSetup failInFirstList;
-    failInFirstList.environment = "LD_PRELOAD=" KELVO_FAILALLOC " KELVO_FAIL_ALLOC_AFTER_FDOPEN=2 ";
+    failInFirstList.environment = "LD_PRELOAD=" KELVO_FAULTS " KELVO_FAIL_ALLOC_AFTER_FDOPEN=1 ";
     const auto result = Run({"a.BOM", "b.BOM"}, failInFirstList);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "a.BOM: out of memory\n");

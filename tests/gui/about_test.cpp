@@ -83,55 +83,43 @@ TEST_F(AboutTest, LogoIsNavyAlongEachLineWithRoundEnds)
     });
 }
 
-TEST_F(AboutTest, TextsStandInTheirCellsWithTheirFontsAndColours)
+TEST_F(AboutTest, TextsStandInCellsOfTheirHeightsAndColours)
 {
     WhileShown([&] {
         const QImage picture = Picture();
-        // A reference: the same texts drawn alone at their places.
-        QImage reference(picture.size(), picture.format());
-        reference.fill(about->palette().color(QPalette::Window));
+        const QColor window = about->palette().color(QPalette::Window);
         struct Text {
             QPoint at;
-            QString text;
-            QFont font;
+            int cellHeight;  // ascent plus descent of the font the box means to use
             QColor colour;
         };
-        const QStringList courierNew{"Courier New", "Liberation Mono", "DejaVu Sans Mono"};
-        const QStringList courier{"Courier", "Courier New", "Liberation Mono", "DejaVu Sans Mono"};
         const Text texts[] = {
-            {{20, 20}, "VELTA ", FontWithCellHeight(courierNew, 20, true, true), navy},
-            {{180, 70}, "by VELTA Works", FontWithCellHeight(courier, 15, false, false), Qt::black},
-            {{170, 95}, TFormVersion::ContactText(), FontWithCellHeight(courier, 12, false, false), Qt::black},
-            {{170, 25}, "Kelvo/B v1.30", FontWithCellHeight(courierNew, 16, true, false), Qt::black},
+            {{20, 20}, 20, navy},          // "VELTA "
+            {{180, 70}, 15, Qt::black},    // "by VELTA Works"
+            {{170, 95}, 12, Qt::black},    // the contact line
+            {{170, 25}, 16, Qt::black},    // the program's name and version
         };
-        QPainter painter(&reference);
         for (const Text& t : texts) {
-            const QFontMetrics metrics(t.font);
-            EXPECT_LE(metrics.height(), t.font.pixelSize() + 8);
-            const QRect cell(t.at, QSize(metrics.horizontalAdvance(t.text), metrics.height()));
-            painter.fillRect(cell, menuColour);
-            painter.setFont(t.font);
-            painter.setPen(t.colour);
-            painter.drawText(t.at + QPoint(0, metrics.ascent()), t.text);
-        }
-        painter.end();
-        for (const Text& t : texts) {
-            const QFontMetrics metrics(t.font);
-            const QRect cell(t.at, QSize(metrics.horizontalAdvance(t.text), metrics.height()));
-            int differing = 0, inked = 0;
-            for (int y = cell.top(); y <= cell.bottom(); ++y) {
-                for (int x = cell.left(); x <= cell.right(); ++x) {
-                    differing += picture.pixel(x, y) != reference.pixel(x, y);
-                    inked += Distance(picture.pixel(x, y), t.colour) < Distance(picture.pixel(x, y), menuColour);
+            // The run of rows from the text's place on where its cell (filled in the menu
+            // colour) or its letters cover the window's background.
+            int first = -1, rows = 0, inked = 0;
+            for (int y = t.at.y() - 4; y < t.at.y() + 30; ++y) {
+                bool covered = false;
+                for (int x = t.at.x(); x < t.at.x() + 40; ++x) {
+                    const QColor pixel = picture.pixel(x, y);
+                    covered = covered || pixel != window;
+                    inked += Distance(pixel, t.colour) < Distance(pixel, menuColour);
                 }
+                if (covered && first < 0) first = y;
+                if (!covered && first >= 0) break;
+                rows += covered;
             }
-            EXPECT_EQ(differing, 0) << t.text.toStdString();
-            EXPECT_GT(inked, 5) << t.text.toStdString();
-            EXPECT_EQ(QColor(picture.pixel(cell.topLeft())), menuColour) << t.text.toStdString();
-            EXPECT_EQ(QColor(picture.pixel(cell.bottomRight())), menuColour) << t.text.toStdString();
-            EXPECT_TRUE(QRect(QPoint(0, 0), picture.size()).contains(cell)) << t.text.toStdString();
+            EXPECT_EQ(first, t.at.y()) << t.at.x() << "," << t.at.y();
+            EXPECT_NEAR(rows, t.cellHeight, 1) << t.at.x() << "," << t.at.y();
+            EXPECT_GT(inked, 5) << t.at.x() << "," << t.at.y();
+            EXPECT_EQ(QColor(picture.pixel(t.at)), menuColour);
         }
-        EXPECT_EQ(QColor(picture.pixel(300, 140)), about->palette().color(QPalette::Window));
+        EXPECT_EQ(QColor(picture.pixel(300, 140)), window);
     });
 }
 

@@ -66,11 +66,7 @@ protected:
     ~MainWindowTest() override { delete form; }
 
     void ClickBomFile() { QTest::mouseClick(form->BomFileBtn, Qt::LeftButton); }
-    bool Exists(const std::string& name) const
-    {
-        struct stat info {};
-        return stat((dir / name).c_str(), &info) == 0;
-    }
+    bool Exists(const std::string& name) const { return test::Exists(dir / name); }
     std::string Settings() const { return test::ReadBytes(dir / "Kelvo.INF"); }
     void ExpectIdleAfterRun(const std::string& bomPath)
     {
@@ -356,6 +352,8 @@ TEST_F(MainWindowTest, DialogListsBomFilesInEveryLetterCase)
     QStringList listed;
     {
         ModalScript script{CancelDialog([&listed](QFileDialog* dialog) {
+            // Qt's own dialog matches the filter in every letter case; a native one need not.
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
             auto* view = dialog->findChild<QAbstractItemView*>("listView");
             ASSERT_NE(view, nullptr);
             test::WaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000);

@@ -1,4 +1,5 @@
 #include "datetime.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,7 @@ class DateTimeTest : public testing::Test {
 protected:
     void SetUp() override { std::setlocale(LC_TIME, "C"); }
 
-    static std::tm Moment(int hour, int minute, int second)
-    {
-        std::tm moment {};
-        moment.tm_year = 2024 - 1900;
-        moment.tm_mon = 4;
-        moment.tm_mday = 6;
-        moment.tm_hour = hour;
-        moment.tm_min = minute;
-        moment.tm_sec = second;
-        return moment;
-    }
+    static std::tm Moment(int hour, int minute, int second) { return test::May6th2024(hour, minute, second); }
 };
 
 TEST_F(DateTimeTest, ShortDateBlankLongTime)

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace kelvo::test {
@@ -50,6 +51,31 @@ std::string MaskDateLine(const std::string& text)
     const std::size_t end = text.find("\r\n", start);
     if (end == std::string::npos) return text;
     return text.substr(0, start) + "<now>" + text.substr(end);
+}
+
+std::tm May6th2024(int hour, int minute, int second)
+{
+    std::tm moment{};
+    moment.tm_year = 2024 - 1900;
+    moment.tm_mon = 4;
+    moment.tm_mday = 6;
+    moment.tm_hour = hour;
+    moment.tm_min = minute;
+    moment.tm_sec = second;
+    moment.tm_isdst = -1;
+    return moment;
+}
+
+std::string ListBody(const std::string& list)
+{
+    const std::size_t end = list.find("\r\n\r\n");
+    return end == std::string::npos ? list : list.substr(end + 4);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 /// The text with line 3 (the date-time line of a list file) replaced by "<now>".
 std::string MaskDateLine(const std::string& text);
+/// The local time of May 6th, 2024, at this time of day.
+std::tm May6th2024(int hour, int minute, int second);
+
+/// A list file's lines from its column header line on: what follows the header block.
+std::string ListBody(const std::string& list);
+/// Whether anything (a file, a folder, a link) is at the path.
+bool Exists(const std::string& path);
 
 struct ProcessResult {
     int exitCode = -1;
