@@ -303,7 +303,9 @@ TEST_F(ConvertTest, RunningOutOfMemoryWhileReadingIsAFailure)
 TEST_F(ConvertTest, AReadErrorIsAFileErrorWhereverItHappens)
 {
     if (test::sanitized) GTEST_SKIP() << "AddressSanitizer must be the first preloaded library";
-    Report("a.BOM", LargeReport());  // about 29 KB
+    std::string report = "T\r\nItem\tQuantity\tReference\tPart\r\n";
+    for (int i = 1; i <= 3000; ++i) report += std::to_string(i) + "\t1\tR" + std::to_string(i) + "\t10k\r\n";
+    Report("a.BOM", report);  // about 50 KB: a failure at 20000 bytes falls among the items
     for (const char* after : {"0", "10", "20000"}) {
         test::ProcessSetup failingDisk;
         failingDisk.environment = std::string("LD_PRELOAD=" KELVO_FAULTS " KELVO_FAIL_READ_AFTER=") + after + " ";
