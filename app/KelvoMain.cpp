@@ -8,6 +8,11 @@
 #include "settings.h"
 
 #include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTimer>
 #include <QPointer>
 #include <QDesktopServices>
 #include <QUrl>
@@ -28,6 +33,13 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
         palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
         edit->setPalette(palette);
     }
+    // Group box titles sit on the frame's top line, with the frame below the boxes' first
+    // controls, and a check box's text starts close to its box, so that "Send to Excel"
+    // fits its place.
+    setStyleSheet("QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
+                  "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px;"
+                  " background-color: palette(window); }"
+                  "QCheckBox, QRadioButton { spacing: 3px; }");
     OpenDialog1.Filter = "BOM file(*.BOM)";
 
     auto* delimiterItems = new QButtonGroup(Delimiter);
@@ -44,6 +56,9 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     bind(QuitBtn, &QPushButton::clicked, &TFormMain::QuitBtnClick);
     bind(BomFileBtn, &QPushButton::clicked, &TFormMain::BomFileBtnClick);
     bind(delimiterItems, &QButtonGroup::idClicked, &TFormMain::DelimiterClick);
+
+    for (QPushButton* button : {BomFileBtn, QuitBtn}) button->installEventFilter(this);
+    setAcceptDrops(true);
 
     FormMain = this;
     FormCreate(this);
@@ -97,16 +112,31 @@ void TFormMain::Open1Click(QObject* sender) { BomFileBtnClick(sender); }
 
 void TFormMain::BomFileBtnClick(QObject*)
 {
-    if (!CheckAllParts->isChecked() && !CheckPartsCount->isChecked()) {
-        ShowMessageBox("Select Output Option(s)!");
-        return;
-    }
-    const std::string settingsPath = ExtractFilePath(Application->ExeName) + "Kelvo.INF";
+    if (!OutputChosen()) return;
+    const std::string settingsPath = SettingsPath(Application->ExeName);
     OpenDialog1.FileName = LoadLastBom(settingsPath);
     OpenDialog1.Title = "Select BOM File...";
     if (!OpenDialog1.Execute(this)) return;
-    const std::string bomPath = OpenDialog1.FileName;
+    RunConversion(OpenDialog1.FileName);
+}
 
+void TFormMain::ConvertFiles(const std::vector<std::string>& bomPaths)
+{
+    if (bomPaths.empty() || !OutputChosen()) return;
+    // A conversion error ends the run of its own file only.
+    for (const std::string& bomPath : bomPaths) Guarded([&] { RunConversion(bomPath); });
+}
+
+bool TFormMain::OutputChosen()
+{
+    if (CheckAllParts->isChecked() || CheckPartsCount->isChecked()) return true;
+    ShowMessageBox("Select Output Option(s)!");
+    return false;
+}
+
+void TFormMain::RunConversion(const std::string& bomPath)
+{
+    const std::string settingsPath = SettingsPath(Application->ExeName);
     BomFileBtn->setEnabled(false);
     QuitBtn->setEnabled(false);
     Edit1->setText("Now Processing...");
@@ -138,6 +168,75 @@ void TFormMain::BomFileBtnClick(QObject*)
     }
     if (CheckToExcel->isChecked()) SendToExcel(bomPath);
     SaveLastBom(settingsPath, bomPath);
+}
+
+/// Local files only: a drop of anything else shows no drop cursor.
+static std::vector<std::string> LocalFiles(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(FromQt(url.toLocalFile()));
+    }
+    return paths;
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> paths = LocalFiles(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    // The run shows modal boxes: it starts once the drop itself has ended.
+    QTimer::singleShot(0, this, [this, paths] { ConvertFiles(paths); });
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a focused button presses it, as Space does.
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button != nullptr && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    // The focus is visible from the start, as after a Tab, until the mouse takes it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !focusShown_) {
+        focusShown_ = true;
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focus = focusWidget()) focus->update();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+bool TFormMain::focusNextPrevChild(bool next)
+{
+    // Tab goes into the delimiters at the checked button; Qt already leaves the group past
+    // the other one.
+    if (!QMainWindow::focusNextPrevChild(next)) return false;
+    auto* radio = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    if (radio != nullptr && !radio->isChecked() && radio->parentWidget() == Delimiter) {
+        QRadioButton* checked = DelimiterTab->isChecked() ? DelimiterTab : DelimiterComma;
+        checked->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    return true;
 }
 
 void TFormMain::SendToExcel(const std::string& bomPath)

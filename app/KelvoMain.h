@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -26,6 +27,9 @@ public:
     void QuitBtnClick(QObject* sender);
     /// The conversion run: output check, open dialog, read, the chosen lists, the saved path.
     void BomFileBtnClick(QObject* sender);
+    /// The same run without the dialog, for each report in turn: those named on the
+    /// command line or dropped on the window.
+    void ConvertFiles(const std::vector<std::string>& bomPaths);
     void DelimiterClick(QObject* sender);
     void Open1Click(QObject* sender);
 
@@ -40,6 +44,23 @@ public:
     /// "\t" or ",": the delimiter of the next run's lists.
     std::string DelimStr;
     TOpenDialog OpenDialog1;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    /// True when a list is ticked; else says so in a box.
+    bool OutputChosen();
+    /// Reads the report and writes what is ticked, with the status texts, the boxes and
+    /// the remembered path.
+    void RunConversion(const std::string& bomPath);
+
+    bool focusShown_ = false;
 };
 
 extern TFormMain* FormMain;

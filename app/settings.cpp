@@ -1,10 +1,36 @@
 #include "settings.h"
 
+#include "paths.h"
 #include "textfile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
 
 namespace kelvo {
+
+std::string SettingsPath(const std::string& exeName)
+{
+    const std::string folder = ExtractFilePath(exeName);
+    const std::string beside = folder + "Kelvo.INF";
+    if (FileExists(beside) || access(folder.empty() ? "." : folder.c_str(), W_OK) == 0) return beside;
+
+    // A system-wide install: the user's own configuration folder, as the XDG rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        base = std::string(home) + "/.config";
+    } else {
+        return beside;  // nowhere better: the last BOM is not remembered
+    }
+    mkdir(base.c_str(), 0700);
+    mkdir((base + "/kelvo").c_str(), 0700);
+    return base + "/kelvo/Kelvo.INF";
+}
 
 std::string LoadLastBom(std::string settingsPath)
 {

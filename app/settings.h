@@ -4,6 +4,11 @@
 
 namespace kelvo {
 
+/// Where the settings file is: "Kelvo.INF" beside the executable when that folder is
+/// writable or the file is already there; otherwise $XDG_CONFIG_HOME/kelvo/Kelvo.INF
+/// (~/.config/kelvo/Kelvo.INF), whose folder is made when missing.
+std::string SettingsPath(const std::string& exeName);
+
 /// The BOM path remembered in the settings file: its first line, read whole. The empty
 /// text when the file is missing, not a regular file, unreadable, empty, starts with an
 /// empty line, or when that line is longer than any path can be (PATH_MAX).

@@ -4,7 +4,9 @@
 #include "paths.h"
 
 #include <QFile>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace kelvo {
 
@@ -12,12 +14,21 @@ TApplication* Application = nullptr;
 
 namespace {
 
+/// Wide enough for the caption "Kelvo" beside a window manager's buttons.
+constexpr int minimumBoxWidth = 220;
+
 void ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& detail = std::string())
 {
     QMessageBox box(icon, ToQt(Application->Title), ToQt(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (!detail.empty()) box.setDetailedText(ToQt(detail));
+    // A short text would make a box too narrow for its caption; QMessageBox sizes itself
+    // from its layout, so the room goes there.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(minimumBoxWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

@@ -6,45 +6,82 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvo {
 
 namespace {
 
-/// Keeps a form at its outer size and places it at its first showing.
+FrameMarginsSource& MarginsSource()
+{
+    static FrameMarginsSource source;
+    return source;
+}
+
+/// Keeps a form at its outer size and places it at its first showing. A window manager
+/// adds its frame only after the window is mapped, at a moment of its own choosing: the
+/// form fits itself to the frame when its window is exposed, moved, resized or activated.
 class FormShape : public QObject {
 public:
     FormShape(QWidget* form, QSize outerSize, TPosition position)
         : QObject(form), form_(form), outer_(outerSize), position_(position)
     {
         form->installEventFilter(this);
-        FitFrame();
+        form_->setFixedSize(outer_);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == form_ && event->type() == QEvent::Show) {
-            const bool first = !placed_;
-            FitFrame();
-            if (first) Place();
+        if (watched == form_->windowHandle()) {
+            // The window manager has framed the window by the time it exposes it.
+            if (event->type() == QEvent::Expose) Fit();
+            return false;
+        }
+        if (watched != form_) return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (QWindow* window = form_->windowHandle(); window != nullptr && !watchingWindow_) {
+                window->installEventFilter(this);
+                watchingWindow_ = true;
+            }
+            Fit();
+            if (!placed_) Place();
             placed_ = true;
-            // A window manager adds its frame only after the window is mapped: fit the size
-            // to it, and at the first showing centre the framed window anew.
-            QTimer::singleShot(100, this, [this, first] {
-                FitFrame();
-                if (first && FrameMargins() != QSize(0, 0)) Place();
-            });
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            Fit();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    QSize FrameMargins() const { return form_->frameGeometry().size() - form_->geometry().size(); }
+    QSize FrameMargins() const
+    {
+        const FrameMarginsSource& source = MarginsSource();
+        return source ? source(form_) : form_->frameGeometry().size() - form_->geometry().size();
+    }
 
-    void FitFrame() { form_->setFixedSize(outer_ - FrameMargins()); }
+    /// Fits the client to the frame when the frame has changed; at the first showing with
+    /// a frame, centres the framed window anew.
+    void Fit()
+    {
+        const QSize margins = FrameMargins();
+        if (margins == margins_) return;
+        margins_ = margins;
+        form_->setFixedSize(outer_ - margins);
+        if (placed_ && !placedFramed_ && margins != QSize(0, 0)) {
+            placedFramed_ = true;
+            Place();
+        }
+    }
 
     void Place()
     {
@@ -64,10 +101,19 @@ private:
     QWidget* form_;
     QSize outer_;
     TPosition position_;
+    QSize margins_{0, 0};
     bool placed_ = false;
+    bool placedFramed_ = false;
+    bool watchingWindow_ = false;
 };
 
 }  // namespace
+
+FrameMarginsSource SetFrameMarginsSource(FrameMarginsSource source)
+{
+    std::swap(source, MarginsSource());
+    return source;
+}
 
 void MakeFixedForm(QWidget* form, QSize outerSize, TPosition position)
 {
@@ -88,7 +134,9 @@ QPoint MainFormCenter(const QRect& mainFrame, QSize outerSize)
 QFont WindowFont()
 {
     QFont font;
-    font.setFamilies({"MS PGothic", "Noto Sans CJK JP", "DejaVu Sans"});
+    // Liberation Sans has the narrow Latin letters of the Windows fonts the layouts were
+    // drawn with; DejaVu Sans is wider and cuts "Send to Excel".
+    font.setFamilies({"MS PGothic", "Liberation Sans", "Noto Sans CJK JP", "DejaVu Sans"});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(12);
     return font;

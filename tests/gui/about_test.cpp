@@ -162,15 +162,16 @@ TEST(MainFormCenter, RoundsTowardZeroAndRaisesToZero)
     EXPECT_EQ(MainFormCenter(QRect(15, 10, 280, 161), QSize(320, 150)), QPoint(0, 15));
 }
 
-TEST_F(AboutTest, AClickAnywhereClosesItAndTheMainWindowGetsTheFocus)
+TEST_F(AboutTest, AClickAnywhereClosesItAndTheFocusGoesBack)
 {
     for (QPoint where : {QPoint(35, 80), QPoint(200, 30), QPoint(300, 140)}) {
+        form->CheckPartsCount->setFocus(Qt::TabFocusReason);
         WhileShown([&] {
             QTest::mouseClick(about, Qt::LeftButton, {}, where);
             EXPECT_FALSE(about->isVisible()) << where.x() << "," << where.y();
         });
         EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == form; }));
-        EXPECT_TRUE(form->hasFocus() || form->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(QApplication::focusWidget(), form->CheckPartsCount) << "the control that had the focus has it again";
     }
 }
 

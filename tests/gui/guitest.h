@@ -79,6 +79,7 @@ inline ModalScript::Step MessageBox(const QString& text, QMessageBox::Icon icon 
             return;
         }
         EXPECT_EQ(box->windowTitle(), "Kelvo");
+        EXPECT_GE(box->width(), 220) << "too narrow for its caption";
         EXPECT_EQ(box->text(), text);
         EXPECT_EQ(box->detailedText(), detail);
         EXPECT_EQ(box->icon(), icon);

@@ -1,9 +1,13 @@
 #include "KelvoMain.h"
 #include "application.h"
+#include "forms.h"
 #include "guitest.h"
 #include "testfiles.h"
 
 #include <QAbstractItemView>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -12,7 +16,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -127,7 +133,7 @@ TEST_F(MainWindowTest, StartState)
         for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? "-" : item->text());
         menus << menu->text() + ": " + items.join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"File: Open, -, Quit", "Help: About Kelvo"}));
+    EXPECT_EQ(menus, (QStringList{"&File: &Open, -, &Quit", "&Help: &About Kelvo"}));
 }
 
 TEST_F(MainWindowTest, TabOrder)
@@ -142,6 +148,173 @@ TEST_F(MainWindowTest, TabOrder)
     EXPECT_EQ(order.mid(0, 4), (QStringList{"QuitBtn", "CheckAllParts", "CheckPartsCount", "DelimiterTab"}));
     EXPECT_EQ(order.indexOf("BomFileBtn"), order.indexOf("DelimiterComma") + 1);
     EXPECT_EQ(order.indexOf("Edit1") + 1, order.indexOf("Edit2"));
+}
+
+TEST_F(MainWindowTest, KeyboardReachesEverything)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    // The focus is visible from the start.
+    EXPECT_TRUE(form->testAttribute(Qt::WA_KeyboardFocusChange));
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+
+    // Tabbing into the delimiters lands on the checked one.
+    form->CheckPartsCount->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->CheckPartsCount, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->DelimiterComma);
+    QTest::keyClick(form->DelimiterComma, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->BomFileBtn);
+    form->DelimiterTab->click();
+    QTest::keyClick(form->BomFileBtn, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form->DelimiterTab);
+
+    // Ctrl+O opens the dialog, and so does Enter on the focused "Bom File".
+    {
+        ModalScript script{CancelDialog()};
+        QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
+    }
+    form->BomFileBtn->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        ModalScript script{CancelDialog()};
+        QTest::keyClick(form->BomFileBtn, key);
+        EXPECT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+
+    // Ctrl+Q ends the program.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindowTest, EveryControlsTextFits)
+{
+    for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
+             form->CheckAllParts, form->CheckPartsCount, form->DelimiterTab, form->DelimiterComma, form->CheckToExcel}) {
+        EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
+    }
+    for (QPushButton* button : {form->BomFileBtn, form->QuitBtn}) {
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width());
+    }
+    for (QGroupBox* group : {form->GroupBox1, form->Delimiter}) {
+        EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()) + 16, group->width());
+    }
+}
+
+TEST_F(MainWindowTest, ReportsNamedOnTheCommandLineConvertInTurn)
+{
+    test::WriteBytes(dir / "a.BOM", goodReport);
+    test::WriteBytes(dir / "b.BOM", goodReport);
+    {
+        ModalScript script{MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
+                                      ToQt(dir / "missing.BOM") + ": No such file or directory")};
+        form->ConvertFiles({dir / "a.BOM", dir / "missing.BOM", dir / "b.BOM"});
+    }
+    EXPECT_TRUE(Exists("aAll.csv") && Exists("aCnt.csv"));
+    EXPECT_TRUE(Exists("bAll.csv") && Exists("bCnt.csv"));
+    ExpectIdleAfterRun(dir / "b.BOM");
+    EXPECT_EQ(Settings(), (dir / "b.BOM") + "\r\n");
+}
+
+/// Sends the window what a desktop sends when files are dragged onto it and dropped;
+/// whether the drag was accepted.
+bool DropOnto(QWidget* window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(MainWindowTest, DroppedReportsConvertInTurn)
+{
+    test::WriteBytes(dir / "a.BOM", goodReport);
+    test::WriteBytes(dir / "b.BOM", goodReport);
+    form->DelimiterTab->click();
+    EXPECT_TRUE(DropOnto(form, {QUrl::fromLocalFile(ToQt(dir / "a.BOM"))}));
+    EXPECT_TRUE(test::WaitFor([this] { return Exists("aCnt.txt"); }));
+    EXPECT_TRUE(DropOnto(form, {QUrl::fromLocalFile(ToQt(dir / "b.BOM")), QUrl::fromLocalFile(ToQt(dir / "a.BOM"))}));
+    EXPECT_TRUE(test::WaitFor([this] { return Exists("bCnt.txt") && Settings() == (dir / "a.BOM") + "\r\n"; }));
+    ExpectIdleAfterRun(dir / "a.BOM");
+
+    // Anything but local files gets no drop cursor.
+    EXPECT_FALSE(DropOnto(form, {QUrl("https://example.org/c.BOM")}));
+    EXPECT_FALSE(DropOnto(form, {QUrl::fromLocalFile(ToQt(dir / "a.BOM")), QUrl("https://example.org/c.BOM")}));
+    EXPECT_FALSE(DropOnto(form, {}));
+}
+
+TEST_F(MainWindowTest, SettingsGoToTheUsersFolderWhenTheProgramsIsReadOnly)
+{
+    // A folder Kelvo cannot write in, even as root: a read-only file system there.
+    const std::string programs = dir / "bin";
+    mkdir(programs.c_str(), 0755);
+    bool mounted = false;
+    if (geteuid() == 0) {
+        mounted = mount("kelvo-test", programs.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+        if (!mounted) GTEST_SKIP() << "as root, a read-only folder needs a read-only mount";
+    } else {
+        chmod(programs.c_str(), 0555);
+    }
+    struct Restore {
+        std::string programs;
+        bool mounted;
+        QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        ~Restore()
+        {
+            if (mounted) umount2(programs.c_str(), MNT_DETACH);
+            chmod(programs.c_str(), 0755);
+            qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restore{programs, mounted};
+    Application->ExeName = programs + "/kelvo";
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
+
+    test::WriteBytes(dir / "a.BOM", goodReport);
+    form->ConvertFiles({dir / "a.BOM"});
+    EXPECT_EQ(test::ReadBytes(dir / "config/kelvo/Kelvo.INF"), (dir / "a.BOM") + "\r\n");
+    {
+        ModalScript script{CancelDialog([this](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "a.BOM");
+        })};
+        ClickBomFile();
+    }
+}
+
+TEST_F(MainWindowTest, TheFrameAWindowManagerAddsLateKeepsTheOuterSize)
+{
+    // Offscreen there is no frame: stand in for a window manager that adds one after the
+    // window was mapped, as the form sees it: a move of the client into the frame.
+    QSize margins(0, 0);
+    const FrameMarginsSource previous = SetFrameMarginsSource([&margins](const QWidget*) { return margins; });
+    auto* fresh = new TFormMain;
+    fresh->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(fresh));
+    EXPECT_EQ(fresh->size(), QSize(280, 260)) << "no frame: the outer size is the client's";
+
+    margins = QSize(2, 24);
+    QMoveEvent framed(fresh->pos() + QPoint(1, 23), fresh->pos());
+    QApplication::sendEvent(fresh, &framed);
+    EXPECT_EQ(fresh->size(), QSize(278, 236));
+    EXPECT_EQ(fresh->minimumSize(), fresh->maximumSize());
+    const QRect screen = fresh->screen()->geometry();
+    EXPECT_EQ(fresh->pos(), screen.topLeft() + QPoint((screen.width() - 280) / 2, (screen.height() - 260) / 2));
+
+    // A later change of frame (another theme) refits, but leaves the window where it is.
+    fresh->move(fresh->pos() + QPoint(30, 10));
+    const QPoint movedTo = fresh->pos();
+    margins = QSize(4, 30);
+    QResizeEvent themed(fresh->size(), fresh->size());
+    QApplication::sendEvent(fresh, &themed);
+    EXPECT_EQ(fresh->size(), QSize(276, 230));
+    EXPECT_EQ(fresh->pos(), movedTo);
+
+    SetFrameMarginsSource(previous);
+    delete fresh;
 }
 
 TEST_F(MainWindowTest, NeitherListChosen)
