@@ -14,7 +14,18 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 entry=$prefix/share/applications/kelvo.desktop
 desktop-file-validate "$entry" || fail "desktop entry not valid"
-grep -qx "Exec=$prefix/bin/kelvo" "$entry" || fail "desktop entry does not start the installed kelvo"
+grep -qx "Exec=$prefix/bin/kelvo %F" "$entry" || fail "desktop entry does not start the installed kelvo with files"
+grep -qx "MimeType=text/x-bom-report;" "$entry" || fail "desktop entry names no BOM report type"
+mime=$prefix/share/mime/packages/kelvo.xml
+[ -s "$mime" ] || fail "no MIME package"
+if command -v xmllint >/dev/null; then xmllint --noout "$mime" || fail "MIME package not well-formed"; fi
+# A .BOM of any letter case is the new type, for the desktop's own file-type lookup.
+if command -v xdg-mime >/dev/null && command -v gio >/dev/null; then
+    printf 'Board\r\n1\t1\tR1\t10k\r\n' >"$work/Board.BoM"
+    type=$(XDG_DATA_HOME="$prefix/share" XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$work/Board.BoM")
+    [ "$type" = "text/x-bom-report" ] || fail "a .BoM file is $type, not text/x-bom-report"
+    rm "$work/Board.BoM"
+fi
 grep -qx "Icon=kelvo" "$entry" || fail "desktop entry names no icon"
 for size in 16 22 24 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/kelvo.png
