@@ -6,10 +6,36 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace kelvo {
 namespace {
+
+/// Puts HOME and XDG_CONFIG_HOME back as they were.
+class SavedEnvironment {
+public:
+    SavedEnvironment() : home_(Get("HOME")), config_(Get("XDG_CONFIG_HOME")) {}
+    ~SavedEnvironment()
+    {
+        Put("HOME", home_);
+        Put("XDG_CONFIG_HOME", config_);
+    }
+
+private:
+    static std::optional<std::string> Get(const char* name)
+    {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void Put(const char* name, const std::optional<std::string>& value)
+    {
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    std::optional<std::string> home_;
+    std::optional<std::string> config_;
+};
 
 class SettingsTest : public testing::Test {
 protected:
@@ -93,6 +119,24 @@ TEST_F(SettingsTest, OnlyAPathThatCanBeIsRemembered)
         test::WriteBytes(settings, bytes);
         EXPECT_EQ(LoadLastBom(settings), path) << bytes.size();
     }
+}
+
+TEST_F(SettingsTest, BesideTheProgramOrInTheUsersConfiguration)
+{
+    const SavedEnvironment environment;
+    // A writable folder, or one that holds the file already: beside the program.
+    EXPECT_EQ(SettingsPath(dir / "kelvo"), dir / "Kelvo.INF");
+    // A folder Kelvo cannot write in (here: none at all): the user's own folder, made.
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    EXPECT_EQ(SettingsPath(dir / "missing/kelvo"), dir / "config/kelvo/Kelvo.INF");
+    struct stat info {};
+    EXPECT_EQ(stat((dir / "config/kelvo").c_str(), &info), 0);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", (dir / "home").c_str(), 1);
+    mkdir((dir / "home").c_str(), 0700);
+    EXPECT_EQ(SettingsPath(dir / "missing/kelvo"), dir / "home/.config/kelvo/Kelvo.INF");
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored, as the rules say
+    EXPECT_EQ(SettingsPath(dir / "missing/kelvo"), dir / "home/.config/kelvo/Kelvo.INF");
 }
 
 TEST_F(SettingsTest, AFailedSaveKeepsTheRememberedPath)

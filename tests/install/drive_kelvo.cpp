@@ -1,7 +1,8 @@
 // Loaded into an installed kelvo with LD_PRELOAD, this drives one conversion run through
 // the real window as a user would: "Bom File", the open dialog answered with the path in
-// KELVO_DRIVE_BOM, then Quit once the status line says "Done !". It ends the program with
-// status 3 when a message box appears and 4 when the run does not end in time.
+// KELVO_DRIVE_BOM, then Quit once the status line says "Done !". Without KELVO_DRIVE_BOM
+// it only waits for the run of a report named on kelvo's command line. It ends the
+// program with status 3 when a message box appears and 4 when the run does not end in time.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,8 +30,8 @@ void Drive()
     auto* clock = new QElapsedTimer;
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [timer, clock] {
-        static bool clicked = false;
-        static bool answered = false;
+        static bool clicked = qEnvironmentVariableIsEmpty("KELVO_DRIVE_BOM");
+        static bool answered = clicked;
         if (clock->elapsed() > 30000) {
             std::fprintf(stderr, "drive_kelvo: the run did not end in time\n");
             QApplication::exit(4);

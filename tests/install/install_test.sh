@@ -42,4 +42,11 @@ QT_QPA_PLATFORM=offscreen KELVO_DRIVE_BOM="$work/amp.BOM" LD_PRELOAD="$driver" \
     timeout 60 "$prefix/bin/kelvo" || fail "kelvo did not run a conversion and quit (status $?)"
 [ -s "$work/ampAll.csv" ] && [ -s "$work/ampCnt.csv" ] || fail "kelvo wrote no lists"
 [ "$(cat "$prefix/bin/Kelvo.INF")" = "$work/amp.BOM"$'\r' ] || fail "settings file not beside kelvo"
+
+# A report named on the command line, as the file manager's "Open With" names it.
+cp "$work/amp.BOM" "$work/named.BOM"
+QT_QPA_PLATFORM=offscreen LD_PRELOAD="$driver" timeout 60 "$prefix/bin/kelvo" "$work/named.BOM" ||
+    fail "kelvo did not convert the report named on its command line (status $?)"
+[ -s "$work/namedAll.csv" ] && [ -s "$work/namedCnt.csv" ] || fail "kelvo wrote no lists for the named report"
+[ "$(cat "$prefix/bin/Kelvo.INF")" = "$work/named.BOM"$'\r' ] || fail "the named report was not remembered"
 echo "1 passed, 0 failed"
