@@ -2,6 +2,7 @@
 
 #include "application.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -9,6 +10,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kelvo {
@@ -23,14 +26,34 @@ FrameMarginsSource& MarginsSource()
 
 /// Keeps a form at its outer size and places it at its first showing. A window manager
 /// adds its frame only after the window is mapped, at a moment of its own choosing: the
-/// form fits itself to the frame when its window is exposed, moved, resized or activated.
-class FormShape : public QObject {
+/// form fits itself to the frame when its window is exposed, moved, resized, activated or
+/// told of its frame.
+class FormShape : public QObject, public QAbstractNativeEventFilter {
 public:
     FormShape(QWidget* form, QSize outerSize, TPosition position)
         : QObject(form), form_(form), outer_(outerSize), position_(position)
     {
         form->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
         form_->setFixedSize(outer_);
+    }
+    ~FormShape() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    /// On X11 a window manager announces the frame it adds (_NET_FRAME_EXTENTS) as a
+    /// property of the window, possibly after the window was exposed and activated, with
+    /// no other event to follow. Qt reads the margins anew after such a property change,
+    /// so the fit comes once Qt has handled it.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        constexpr std::uint8_t propertyNotify = 28;  // XCB_PROPERTY_NOTIFY
+        if (eventType != "xcb_generic_event_t" || !form_->testAttribute(Qt::WA_WState_Created)) return false;
+        const auto* event = static_cast<const std::uint8_t*>(message);
+        std::uint32_t window = 0;
+        std::memcpy(&window, event + 4, sizeof window);  // xcb_property_notify_event_t::window
+        if ((event[0] & 0x7f) == propertyNotify && window == form_->winId()) {
+            QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection);
+        }
+        return false;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override

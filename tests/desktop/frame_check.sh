@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Starts Kelvo's window again and again under Xvfb and the openbox window manager, with
 # both cores busy, and checks that the outer frame is 280 x 260 every time. Not part of
-# the CTest run: it needs Xvfb, openbox, xdotool and xprop (x11-utils).
+# the CTest run: it needs Xvfb, openbox, xdotool, xprop and xwininfo (x11-utils).
 # Usage: tests/desktop/frame_check.sh [BUILD_DIR] [STARTS] [SCREENSHOT.png]
 set -euo pipefail
 build=${1:-build} starts=${2:-8} screenshot=${3:-}
 kelvo=$(realpath "$build/app/kelvo")
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop xwininfo; do
     command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 
@@ -30,14 +30,18 @@ for _ in 1 2; do (while :; do :; done) & pids+=($!); done
 failed=0
 for start in $(seq "$starts"); do
     cp "$kelvo" "$work/kelvo"  # its settings file stays in the temporary folder
-    "$work/kelvo" & app=$!
+    "$work/kelvo" 2>/dev/null & app=$!
     window=""
     for _ in $(seq 100); do
         window=$(xdotool search --onlyvisible --name '^Kelvo/B$' 2>/dev/null | head -1) && [ -n "$window" ] && break
         sleep 0.1
     done
     sleep 1.5  # the window manager's frame, and anything that moves late
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    info=$(xwininfo -id "$window")
+    WIDTH=$(awk '/Width:/ { print $NF }' <<<"$info")
+    HEIGHT=$(awk '/Height:/ { print $NF }' <<<"$info")
+    X=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     read -r left right top bottom <<<"${extents:-0 0 0 0}"
     outer="$((WIDTH + left + right)) x $((HEIGHT + top + bottom))"
