@@ -4,14 +4,18 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace kelvo {
@@ -39,18 +43,17 @@ public:
     }
     ~FormShape() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
-    /// On X11 a window manager announces the frame it adds (_NET_FRAME_EXTENTS) as a
-    /// property of the window, possibly after the window was exposed and activated, with
-    /// no other event to follow. Qt reads the margins anew after such a property change,
-    /// so the fit comes once Qt has handled it.
+    /// On X11 a window manager announces the frame it adds as the window's property
+    /// _NET_FRAME_EXTENTS, possibly after the window was exposed and activated, and Qt
+    /// reads the frame anew only at the window's next configure event, which may never
+    /// come. So the form reads the property itself, whenever it changes.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        constexpr std::uint8_t propertyNotify = 28;  // XCB_PROPERTY_NOTIFY
         if (eventType != "xcb_generic_event_t" || !form_->testAttribute(Qt::WA_WState_Created)) return false;
-        const auto* event = static_cast<const std::uint8_t*>(message);
-        std::uint32_t window = 0;
-        std::memcpy(&window, event + 4, sizeof window);  // xcb_property_notify_event_t::window
-        if ((event[0] & 0x7f) == propertyNotify && window == form_->winId()) {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (property->window == form_->winId() && property->atom == FrameExtentsAtom()) {
             QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection);
         }
         return false;
@@ -89,7 +92,52 @@ private:
     QSize FrameMargins() const
     {
         const FrameMarginsSource& source = MarginsSource();
-        return source ? source(form_) : form_->frameGeometry().size() - form_->geometry().size();
+        if (source) return source(form_);
+        if (const std::optional<QSize> announced = AnnouncedFrame()) return *announced;
+        return form_->frameGeometry().size() - form_->geometry().size();
+    }
+
+    static xcb_connection_t* X11()
+    {
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        return x11 != nullptr ? x11->connection() : nullptr;
+    }
+
+    static xcb_atom_t FrameExtentsAtom()
+    {
+        static const xcb_atom_t atom = [] {
+            xcb_connection_t* connection = X11();
+            if (connection == nullptr) return xcb_atom_t(XCB_NONE);
+            const char name[] = "_NET_FRAME_EXTENTS";
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+            const xcb_atom_t interned = reply != nullptr ? reply->atom : xcb_atom_t(XCB_NONE);
+            std::free(reply);
+            return interned;
+        }();
+        return atom;
+    }
+
+    /// The frame's width and height as the window manager announced them, if it has.
+    std::optional<QSize> AnnouncedFrame() const
+    {
+        xcb_connection_t* connection = X11();
+        if (connection == nullptr || FrameExtentsAtom() == XCB_NONE || !form_->testAttribute(Qt::WA_WState_Created)) {
+            return std::nullopt;
+        }
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, static_cast<xcb_window_t>(form_->winId()), FrameExtentsAtom(),
+                             XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        std::optional<QSize> frame;
+        if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            const qreal ratio = form_->devicePixelRatioF();
+            frame = QSize(qRound((extents[0] + extents[1]) / ratio), qRound((extents[2] + extents[3]) / ratio));
+        }
+        std::free(reply);
+        return frame;
     }
 
     /// Fits the client to the frame when the frame has changed; at the first showing with

@@ -36,16 +36,21 @@ for start in $(seq "$starts"); do
         window=$(xdotool search --onlyvisible --name '^Kelvo/B$' 2>/dev/null | head -1) && [ -n "$window" ] && break
         sleep 0.1
     done
-    sleep 1.5  # the window manager's frame, and anything that moves late
-    info=$(xwininfo -id "$window")
-    WIDTH=$(awk '/Width:/ { print $NF }' <<<"$info")
-    HEIGHT=$(awk '/Height:/ { print $NF }' <<<"$info")
-    X=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
-    Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
-    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    read -r left right top bottom <<<"${extents:-0 0 0 0}"
-    outer="$((WIDTH + left + right)) x $((HEIGHT + top + bottom))"
-    echo "start $start: client ${WIDTH} x ${HEIGHT}, frame $left $right $top $bottom, outer $outer"
+    # A starved program may take a moment to see its frame: look until it fits or 6 s pass.
+    for tries in $(seq 30); do
+        sleep 0.2
+        info=$(xwininfo -id "$window")
+        WIDTH=$(awk '/Width:/ { print $NF }' <<<"$info")
+        HEIGHT=$(awk '/Height:/ { print $NF }' <<<"$info")
+        X=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
+        Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
+        extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+        read -r left right top bottom <<<"${extents:-0 0 0 0}"
+        outer="$((WIDTH + left + right)) x $((HEIGHT + top + bottom))"
+        [ "$outer" = "280 x 260" ] && [ "$tries" -ge 5 ] && break
+    done
+    echo "start $start: client ${WIDTH} x ${HEIGHT}, frame $left $right $top $bottom, outer $outer" \
+        "(looked after $((tries / 5)).$((tries % 5 * 2)) s)"
     [ "$outer" = "280 x 260" ] || failed=1
     if [ -n "$screenshot" ] && [ "$start" = "$starts" ]; then
         import -window root -crop "$((WIDTH + left + right + 40))x$((HEIGHT + top + bottom + 40))+$((X - left - 20))+$((Y - top - 20))" "$screenshot"
