@@ -41,7 +41,10 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
         form_->setFixedSize(outer_);
     }
-    ~FormShape() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ~FormShape() override
+    {
+        if (QCoreApplication* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
+    }
 
     /// On X11 a window manager announces the frame it adds as the window's property
     /// _NET_FRAME_EXTENTS, possibly after the window was exposed and activated, and Qt
