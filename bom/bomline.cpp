@@ -33,8 +33,7 @@ std::int32_t TakeNumber(std::string_view& line)
 std::string UnquotedCopy(std::string_view field)
 {
     std::string storage;
-    const std::string_view text = Unquoted(field, storage);
-    return text.data() == storage.data() ? std::move(storage) : std::string(text);
+    return std::string(Unquoted(field, storage));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
