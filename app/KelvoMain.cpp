@@ -3,6 +3,7 @@
 #include "Version.h"
 
 #include "application.h"
+#include "conversion.h"
 #include "forms.h"
 #include "paths.h"
 #include "settings.h"
@@ -15,7 +16,10 @@
 #include <QTimer>
 #include <QPointer>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
+
+#include <optional>
 
 namespace kelvo {
 
@@ -117,14 +121,13 @@ void TFormMain::BomFileBtnClick(QObject*)
     OpenDialog1.FileName = LoadLastBom(settingsPath);
     OpenDialog1.Title = "Select BOM File...";
     if (!OpenDialog1.Execute(this)) return;
-    RunConversion(OpenDialog1.FileName);
+    RunConversion({OpenDialog1.FileName});
 }
 
 void TFormMain::ConvertFiles(const std::vector<std::string>& bomPaths)
 {
     if (bomPaths.empty() || !OutputChosen()) return;
-    // A conversion error ends the run of its own file only.
-    for (const std::string& bomPath : bomPaths) Guarded([&] { RunConversion(bomPath); });
+    Guarded([&] { RunConversion(bomPaths); });
 }
 
 bool TFormMain::OutputChosen()
@@ -134,40 +137,82 @@ bool TFormMain::OutputChosen()
     return false;
 }
 
-void TFormMain::RunConversion(const std::string& bomPath)
-{
-    const std::string settingsPath = SettingsPath(Application->ExeName);
-    BomFileBtn->setEnabled(false);
-    QuitBtn->setEnabled(false);
-    Edit1->setText("Now Processing...");
-    Edit2->setText(ToQt(bomPath));
-    // The closing steps run on every way out from here, an exception from below included.
-    struct ClosingSteps {
-        TFormMain* form;
-        ~ClosingSteps()
-        {
-            form->BomFileBtn->setEnabled(true);
-            form->QuitBtn->setEnabled(true);
-            form->Edit1->setText("Done !");
-        }
-    } closing{this};
+namespace {
 
-    std::string detail;
-    const std::string result = BomFile->ReadBom(bomPath, &detail);
-    if (!result.empty()) {
-        ShowMessageBox(result, detail);
-        return;
+/// The window's side of a conversion: the status and path lines, a box for each failure
+/// naming its report, the remembered path and the workbook opened.
+class WindowReporter : public Reporter {
+public:
+    explicit WindowReporter(TFormMain& form) : form_(form), settingsPath_(SettingsPath(Application->ExeName)) {}
+
+    void Started(const std::string& report) override
+    {
+        form_.BomFileBtn->setEnabled(false);
+        form_.QuitBtn->setEnabled(false);
+        form_.Edit1->setText("Now Processing...");
+        form_.Edit2->setText(ToQt(report));
     }
-    if (CheckAllParts->isChecked()) {
-        const std::string written = BomFile->WriteAllParts(bomPath, DelimStr, &detail);
-        if (!written.empty()) ShowMessageBox(written, detail);
+    void Notice(const std::string& report, const std::string& text) override
+    {
+        ShowMessageBox(text, std::string(), FileNameOf(report));
     }
-    if (CheckPartsCount->isChecked()) {
-        const std::string written = BomFile->WritePartsCount(bomPath, DelimStr, &detail);
-        if (!written.empty()) ShowMessageBox(written, detail);
+    void Read(const std::string& report) override { SaveLastBom(settingsPath_, report); }
+    void Written(const std::string&, const std::string& file, Output output) override
+    {
+        if (output != Output::Workbook) return;
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(file)))) {
+            ShowMessageBox("No program could open the workbook " + file);
+        }
     }
-    if (CheckToExcel->isChecked()) SendToExcel(bomPath);
-    SaveLastBom(settingsPath, bomPath);
+    void Failed(const Failure& failure) override
+    {
+        // An error of the report's own text is shown as any error is, once the run has
+        // closed.
+        if (failure.kind == Failure::Kind::ConversionError || failure.kind == Failure::Kind::OutOfMemory) {
+            error_ = failure;
+            return;
+        }
+        ShowMessageBox(failure.Text(), Details(failure), FileNameOf(failure.report));
+    }
+    void Warning(const std::string& report, const std::string& text) override
+    {
+        ShowMessageBox(text, std::string(), FileNameOf(report));
+    }
+    void Finished(const std::string&) override
+    {
+        form_.BomFileBtn->setEnabled(true);
+        form_.QuitBtn->setEnabled(true);
+        form_.Edit1->setText("Done !");
+        if (error_) ShowErrorBox(error_->Text(), FileNameOf(error_->report));
+        error_.reset();
+    }
+
+private:
+    static std::string FileNameOf(const std::string& path) { return FromQt(QFileInfo(ToQt(path)).fileName()); }
+    /// The report's full path, then which file failed and why.
+    static std::string Details(const Failure& failure)
+    {
+        const std::string report = FromQt(QFileInfo(ToQt(failure.report)).absoluteFilePath());
+        const std::string detail = failure.Detail();
+        return detail.empty() ? report : report + "\n" + detail;
+    }
+
+    TFormMain& form_;
+    std::string settingsPath_;
+    std::optional<Failure> error_;
+};
+
+}  // namespace
+
+void TFormMain::RunConversion(const std::vector<std::string>& bomPaths)
+{
+    ConvertOptions options;
+    options.AllParts = CheckAllParts->isChecked();
+    options.PartsCount = CheckPartsCount->isChecked();
+    options.Delimiter = DelimStr;
+    options.Workbook = CheckToExcel->isChecked();
+    WindowReporter reporter(*this);
+    Convert(bomPaths, options, reporter, *BomFile);
 }
 
 /// Local files only: a drop of anything else shows no drop cursor.
@@ -237,23 +282,6 @@ bool TFormMain::focusNextPrevChild(bool next)
         checked->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
     return true;
-}
-
-void TFormMain::SendToExcel(const std::string& bomPath)
-{
-    TBomFile::WorkbookOptions sheets;
-    sheets.AllParts = CheckAllParts->isChecked();
-    sheets.PartsCount = CheckPartsCount->isChecked();
-    std::string detail;
-    const std::string written = BomFile->WriteWorkbook(bomPath, sheets, &detail);
-    if (!written.empty()) {
-        ShowMessageBox(written, detail);
-        return;
-    }
-    const std::string workbook = WorkbookPath(bomPath);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(workbook)))) {
-        ShowMessageBox("No program could open the workbook " + workbook);
-    }
 }
 
 }  // namespace kelvo

@@ -27,18 +27,14 @@ public:
     void QuitBtnClick(QObject* sender);
     /// The conversion run: output check, open dialog, read, the chosen lists, the saved path.
     void BomFileBtnClick(QObject* sender);
-    /// The same run without the dialog, for each report in turn: those named on the
-    /// command line or dropped on the window.
+    /// The same run without the dialog, for the reports named on the command line or
+    /// dropped on the window, in turn.
     void ConvertFiles(const std::vector<std::string>& bomPaths);
     void DelimiterClick(QObject* sender);
     void Open1Click(QObject* sender);
 
     static std::string ProgramName() { return KELVO_PROGRAM_NAME; }
     static std::string VersionText() { return KELVO_VERSION_TEXT; }
-
-    /// "Send to Excel": writes the workbook of the ticked lists beside the BOM and asks
-    /// the desktop to open it in the user's spreadsheet program.
-    void SendToExcel(const std::string& bomPath);
 
     TBomFile* BomFile = nullptr;
     /// "\t" or ",": the delimiter of the next run's lists.
@@ -56,9 +52,9 @@ protected:
 private:
     /// True when a list is ticked; else says so in a box.
     bool OutputChosen();
-    /// Reads the report and writes what is ticked, with the status texts, the boxes and
-    /// the remembered path.
-    void RunConversion(const std::string& bomPath);
+    /// Converts the reports with what is ticked ("Send to Excel" adds the workbook, which
+    /// the desktop then opens), with the status texts, the boxes and the remembered path.
+    void RunConversion(const std::vector<std::string>& bomPaths);
 
     bool focusShown_ = false;
 };

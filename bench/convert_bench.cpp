@@ -1,7 +1,9 @@
 // How fast is a conversion against the floor of plain file copying, and how much memory
 // does it take? Run: build-bench/bench/convert_bench (see README).
 
+#include "benchreport.h"
 #include "bomfile.h"
+#include "writers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,30 +53,7 @@ namespace {
 
 constexpr int referenceCount = 9999;
 
-/// A report shaped like the schematic tool's: items of 1 to 24 references, wrapped after
-/// six references onto continuation lines.
-std::string Report()
-{
-    std::string text = "BENCH BOARD         Revised: Monday, May 06, 2024\r\n"
-                       "1.0               Revision: A\r\n\r\n"
-                       "Bill Of Materials        May 06,2024      14:03:09\tPage1\r\n\r\n"
-                       "Item\tQuantity\tReference\tPart\r\n"
-                       "______________________________________________\r\n\r\n";
-    int ref = 1;
-    for (int item = 1; ref <= referenceCount; ++item) {
-        const int count = std::min(1 + (item * 7) % 24, referenceCount - ref + 1);
-        const std::string prefix = std::string(1, "RCLUDJQ"[item % 7]);
-        text += std::to_string(item) + "\t" + std::to_string(count) + "\t";
-        for (int i = 0; i < count; ++i, ++ref) {
-            if (i > 0 && i % 6 == 0) text += i == 6 ? "\t" + std::to_string(item * 10) + "k 1% 0603\r\n\t\t"
-                                                    : "\r\n\t\t";
-            text += prefix + std::to_string(ref) + (i + 1 < count ? "," : "");
-        }
-        if (count <= 6) text += "\t" + std::to_string(item * 10) + "k 1% 0603";
-        text += "\r\n";
-    }
-    return text;
-}
+std::string Report() { return kelvo::bench::Report(referenceCount); }
 
 struct Files {
     Files()
@@ -100,8 +79,7 @@ std::uintmax_t Size(const std::string& path) { return std::filesystem::file_size
 
 void Convert(kelvo::TBomFile& bom)
 {
-    if (!bom.ReadBom(Work().bom).empty() || !bom.WriteAllParts(Work().bom, ",").empty() ||
-        !bom.WritePartsCount(Work().bom, ",").empty()) {
+    if (bom.ReadBom(Work().bom) || bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) {
         std::abort();
     }
 }
@@ -142,9 +120,7 @@ void BM_WriteLists(benchmark::State& state)
     kelvo::TBomFile bom;
     Convert(bom);
     for (auto _ : state) {
-        if (!bom.WriteAllParts(Work().bom, ",").empty() || !bom.WritePartsCount(Work().bom, ",").empty()) {
-            std::abort();
-        }
+        if (bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) std::abort();
     }
 }
 
@@ -152,8 +128,15 @@ void BM_WriteWorkbook(benchmark::State& state)
 {
     kelvo::TBomFile bom;
     Convert(bom);
+    using kelvo::ListTable;
     for (auto _ : state) {
-        if (!bom.WriteWorkbook(Work().bom, kelvo::TBomFile::WorkbookOptions()).empty()) std::abort();
+        const ListTable allParts(ListTable::Kind::AllParts, bom, Work().bom, "05/06/24 14:03:09");
+        const ListTable partsCount(ListTable::Kind::PartsCount, bom, Work().bom, "05/06/24 14:03:09");
+        std::size_t undecoded = 0;
+        if (kelvo::WriteWorkbook({&allParts, &partsCount}, bom, Work().bom, kelvo::WorkbookPath(Work().bom), "CP1252",
+                                 undecoded)) {
+            std::abort();
+        }
     }
 }
 

@@ -78,7 +78,7 @@ std::vector<std::string> ReadHeadingLine(std::string_view line)
     return fields;
 }
 
-void ReadItemLine(std::string_view line, ItemLine& item)
+void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs)
 {
     item.No = TakeNumber(line);
     item.Qty = TakeNumber(line);
@@ -90,30 +90,30 @@ void ReadItemLine(std::string_view line, ItemLine& item)
     bool hadTab = false;
     std::string storage;
     std::string_view refs = Unquoted(TakeField(line, hadTab), storage);
-    for (std::size_t comma = refs.find(','); comma != npos; comma = refs.find(',')) {
+    for (std::size_t comma = refs.find(','); comma != npos && item.Refs.size() < maxRefs; comma = refs.find(',')) {
         item.Refs.emplace_back(refs.substr(0, comma));
         refs.remove_prefix(comma + 1);
     }
-    if (refs.size() >= 2) item.Refs.emplace_back(refs);
+    if (refs.size() >= 2 && item.Refs.size() < maxRefs) item.Refs.emplace_back(refs);
 
     if (hadTab) item.Part = UnquotedCopy(TakeField(line, hadTab));
     while (hadTab) item.Extra.push_back(UnquotedCopy(TakeField(line, hadTab)));
 }
 
-void ReadContinuationLine(std::string_view line, std::vector<std::string>& refs)
+void ReadContinuationLine(std::string_view line, std::vector<std::string>& refs, std::size_t maxRefs)
 {
-    refs.clear();
     line = DropPadding(line);
     if (line.empty()) return;
     line.remove_prefix(std::min<std::size_t>(2, line.size()));
 
     std::string storage;
     std::string_view text = Unquoted(line, storage);
-    do {
+    for (std::size_t taken = 0; taken < maxRefs; ++taken) {
         const std::size_t comma = text.find(',');
         refs.emplace_back(text.substr(0, comma));
         text.remove_prefix(comma == npos ? text.size() : comma + 1);
-    } while (!text.empty());
+        if (text.empty()) break;
+    }
 }
 
 }  // namespace kelvo

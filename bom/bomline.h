@@ -27,11 +27,12 @@ std::string ReadTitleLine(std::string_view line);
 /// The tab-separated fields of a heading line, padding dropped, each unquoted.
 std::vector<std::string> ReadHeadingLine(std::string_view line);
 
-/// What an item line "No<TAB>Qty<TAB>R1,R2,...<TAB>part<TAB>extra..." holds.
-struct ItemLine {
+/// An item: what its line "No<TAB>Qty<TAB>R1,R2,...<TAB>part<TAB>extra..." holds, and the
+/// references of the continuation lines below it.
+struct Item {
     std::int32_t No = 0;
     std::int32_t Qty = 0;
-    std::vector<std::string> Refs;   ///< in the order of the line
+    std::vector<std::string> Refs;   ///< in the order of the lines; may be none
     std::string Part;                ///< "" when the line has no part field
     std::vector<std::string> Extra;  ///< the fields after the part text
 };
@@ -41,12 +42,14 @@ struct ItemLine {
 /// and the last piece only with two characters or more, so "X" and a trailing comma give
 /// no reference. Throws EConvertError when the item number or quantity is not an integer
 /// or has no tab after it. Fills item anew, reusing its storage from the line before.
-void ReadItemLine(std::string_view line, ItemLine& item);
+/// References past maxRefs are not cut out (a line of a million commas holds no parts list).
+void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs = std::string_view::npos);
 
 /// The references that a continuation line adds to the item above: padding dropped, the
 /// two indentation characters dropped, then cut at its commas; tabs after the indentation
 /// are part of the last reference. A line of padding alone gives none; a line of one or
-/// two other characters gives one empty reference. Fills refs anew, reusing its storage.
-void ReadContinuationLine(std::string_view line, std::vector<std::string>& refs);
+/// two other characters gives one empty reference. Appends them to refs, at most maxRefs.
+void ReadContinuationLine(std::string_view line, std::vector<std::string>& refs,
+                          std::size_t maxRefs = std::string_view::npos);
 
 }  // namespace kelvo

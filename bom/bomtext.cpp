@@ -22,12 +22,6 @@ std::string BaseName(const std::string& path)
     return path.substr(0, dot);
 }
 
-std::string FileError(std::string* detail, const std::string& path, const std::string& reason)
-{
-    if (detail != nullptr) *detail = path + ": " + reason;
-    return "File Error...";
-}
-
 FieldQuoting::FieldQuoting(std::string_view delimiter) : delimiter_(delimiter)
 {
     for (char c : {'"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;

@@ -15,10 +15,6 @@ bool IsDigitChar(char c);
 /// "/", so a dot in a folder name never counts. A file name without "." keeps the path.
 std::string BaseName(const std::string& path);
 
-/// "File Error...", with the detail (when one is wanted) of which file and why:
-/// "ampAll.csv: Permission denied".
-std::string FileError(std::string* detail, const std::string& path, const std::string& reason);
-
 /// List fields as a spreadsheet reads them, for one delimiter: a field that holds the
 /// delimiter, a double quote, CR or LF goes inside double quotes with its quotes doubled
 /// (Needed tells, Quoted does it); every other field stays as it is.

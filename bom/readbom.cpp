@@ -4,10 +4,10 @@
 // schematic tool writes them, or two blanks). The lines themselves are read in bomline.cpp.
 
 #include "bomfile.h"
-#include "bomline.h"
 #include "bomtext.h"
-#include "message.h"
-#include "textfile.h"
+#include "textlines.h"
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -15,7 +15,7 @@ namespace {
 
 /// The item section begins at a line of digits followed by a tab. A header line that
 /// merely begins with a digit (a document number, a date) is not an item line.
-bool StartsItemSection(const std::string& line)
+bool StartsItemSection(std::string_view line)
 {
     std::size_t digits = 0;
     while (digits < line.size() && IsDigitChar(line[digits])) ++digits;
@@ -25,28 +25,31 @@ bool StartsItemSection(const std::string& line)
 /// A heading line of at least four fields names the report's columns.
 constexpr std::size_t columnHeadingFields = 4;
 
+std::int32_t RowsOf(const Item& item) { return std::max<std::int32_t>(1, static_cast<std::int32_t>(item.Refs.size())); }
+
 }  // namespace
 
-std::string TBomFile::ReadBom(std::string path, std::string* detail)
+Result TBomFile::ReadBom(const std::string& path)
 {
-    TextReader in;
-    const auto fileError = [&] { return FileError(detail, path, in.Reason()); };
-    try {
-        if (in.Open(path) != OpenResult::Opened) return fileError();
-    } catch (...) {
-        return "File in Use...";
-    }
+    std::string bytes;
+    std::string reason;
+    if (!ReadWholeFile(path, MaxReportBytes, bytes, reason)) return Fail(Failure::Kind::FileError, path, reason);
+    return Parse(bytes);
+}
 
+Result TBomFile::Parse(std::string_view text)
+{
     Title.clear();
     Headings.clear();
-    for (PartsInfo& row : Parts) row.No = 0;
+    Items.clear();
 
-    std::string line;
-    if (!in.ReadLine(line)) return in.Failed() ? fileError() : "File Format Error...";
+    TextLines lines(text);
+    std::string_view line;
+    if (!lines.Next(line)) return Fail(Failure::Kind::FileFormat, "", "the report holds no line");
     Title = ReadTitleLine(line);
 
     bool foundItems = false;
-    while (in.ReadLine(line)) {
+    while (lines.Next(line)) {
         if (StartsItemSection(line)) {
             foundItems = true;
             break;
@@ -54,43 +57,51 @@ std::string TBomFile::ReadBom(std::string path, std::string* detail)
         std::vector<std::string> fields = ReadHeadingLine(line);
         if (fields.size() >= columnHeadingFields) Headings = std::move(fields);
     }
-    if (!foundItems) return in.Failed() ? fileError() : "file error";
+    if (!foundItems) {
+        return Fail(Failure::Kind::NoItems, "", "no line after the title begins with an item number and a tab");
+    }
 
-    std::int32_t n = 0;
-    ItemLine item;
-    std::vector<std::string> continued;
-    SharedText part;
-    SharedFields extra;
-    std::int32_t group = 0;
+    // Rows of the items before the last one; a line is never cut into more references
+    // than the table can hold, so a hostile line cannot take all memory.
+    std::int32_t rows = 0;
     do {
         if (line.empty()) continue;
-        std::vector<std::string>* refs = &item.Refs;
         if (IsDigitChar(line[0])) {
-            ReadItemLine(line, item);
-            part = std::move(item.Part);
-            extra = item.Extra.empty() ? SharedFields() : SharedFields(std::move(item.Extra));
-            ++group;
+            if (!Items.empty()) rows += RowsOf(Items.back());
+            Item item;
+            ReadItemLine(line, item, MaxParts);
+            Items.push_back(std::move(item));
         } else {
-            ReadContinuationLine(line, continued);
-            refs = &continued;
+            ReadContinuationLine(line, Items.back().Refs, MaxParts);
         }
-        for (std::size_t i = 0; i < refs->size() && n < MaxParts; ++i, ++n) {
-            PartsInfo& row = Parts[n];
-            row.No = item.No;
-            row.Qty = item.Qty;
-            row.Ref = std::move((*refs)[i]);
-            row.Part = part;
-            row.Extra = extra;
-            row.Group = group;
-        }
-    } while (n < MaxParts && in.ReadLine(line));
-    const bool readFailed = in.Failed();
-    in.Close();
+    } while (rows + RowsOf(Items.back()) < MaxParts && lines.Next(line));
 
-    if (readFailed) return fileError();
-    if (n < MaxParts) return "";
-    ShowMessage("sorry, parts count overflow...");
-    return "parts count overflow";
+    if (rows + RowsOf(Items.back()) < MaxParts) return std::nullopt;
+    return Fail(Failure::Kind::Overflow, "",
+                "more than " + std::to_string(MaxParts - 1) + " references (an item without any counts as one)");
+}
+
+std::vector<TBomFile::PartsInfo> TBomFile::Parts() const
+{
+    std::vector<PartsInfo> parts;
+    for (const Item& item : Items) {
+        for (const std::string& ref : item.Refs) parts.push_back({item.No, item.Qty, ref, item.Part, &item.Extra});
+    }
+    return parts;
+}
+
+std::int32_t TBomFile::RowCount() const
+{
+    std::int32_t rows = 0;
+    for (const Item& item : Items) rows += RowsOf(item);
+    return rows;
+}
+
+std::size_t TBomFile::ExtraColumns() const
+{
+    std::size_t columns = 0;
+    for (const Item& item : Items) columns = std::max(columns, item.Extra.size());
+    return columns;
 }
 
 std::string TBomFile::ExtraColumnName(std::size_t j) const

@@ -5,9 +5,8 @@
 #include "bomfile.h"
 #include "bomtext.h"
 #include "codepage.h"
-#include "convert.h"
-#include "datetime.h"
-#include "listrows.h"
+#include "listtable.h"
+#include "writers.h"
 #include "replacefile.h"
 
 #include <sys/stat.h>
@@ -15,50 +14,61 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
-#include <variant>
 
 namespace kelvo {
 
 namespace {
 
-/// A cell of a data row: a text, or a number a spreadsheet can sum.
-using Cell = std::variant<std::string, double>;
-using Row = std::vector<Cell>;
+bool ReportIsUtf8(const TBomFile& bom)
+{
+    const auto utf8 = [](const std::vector<std::string>& texts) {
+        return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return IsUtf8(text); });
+    };
+    if (!IsUtf8(bom.Title) || !utf8(bom.Headings)) return false;
+    return std::all_of(bom.Items.begin(), bom.Items.end(),
+                       [&](const Item& item) { return IsUtf8(item.Part) && utf8(item.Refs) && utf8(item.Extra); });
+}
 
-/// Every text of the table in UTF-8: as it stands when all of them are UTF-8, else decoded
-/// from the report's code page.
+/// How many bytes of the report's texts do not decode, each counted once however many
+/// cells show it.
+std::size_t Undecoded(const TBomFile& bom, const std::string& encoding)
+{
+    CodePageDecoder decoder(encoding);
+    const auto decode = [&](const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) decoder.ToUtf8(text);
+    };
+    decoder.ToUtf8(bom.Title);
+    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) decoder.ToUtf8(bom.ExtraColumnName(j));
+    for (const Item& item : bom.Items) {
+        decoder.ToUtf8(item.Part);
+        decode(item.Refs);
+        decode(item.Extra);
+    }
+    return decoder.Lost();
+}
+
+/// Texts in UTF-8: those of the report as they stand when all of them are UTF-8, else
+/// decoded from the report's code page; Kelvo's own (the path, the date) as a Linux
+/// desktop writes them, UTF-8, else taken for CP1252.
 class Texts {
 public:
-    Texts(const TBomFile& bom, const TableShape& shape, const std::string& encoding)
+    Texts(bool reportIsUtf8, const std::string& encoding)
     {
-        bool utf8 = IsUtf8(bom.Title);
-        for (const std::string& heading : bom.Headings) utf8 = utf8 && IsUtf8(heading);
-        for (std::int32_t i = 0; utf8 && i < shape.rows; ++i) {
-            const TBomFile::PartsInfo& row = bom.Parts[i];
-            utf8 = IsUtf8(row.Ref) && IsUtf8(row.Part.get());
-            for (const std::string& field : row.Extra.get()) utf8 = utf8 && IsUtf8(field);
-        }
-        if (!utf8) decoder_.emplace(encoding);
+        if (!reportIsUtf8) report_.emplace(encoding);
     }
 
-    bool Valid() const { return !decoder_ || decoder_->Valid(); }
-    std::string operator()(std::string_view text)
-    {
-        if (decoder_) return decoder_->ToUtf8(text);
-        // Not from the report (the path, the date): UTF-8 as a Linux desktop writes it.
-        return IsUtf8(text) ? std::string(text) : fallback_.ToUtf8(text);
-    }
-    std::size_t Lost() const { return (decoder_ ? decoder_->Lost() : 0) + fallback_.Lost(); }
+    bool Valid() const { return !report_ || report_->Valid(); }
+    std::string Report(std::string_view text) { return report_ ? report_->ToUtf8(text) : std::string(text); }
+    std::string Own(std::string_view text) { return IsUtf8(text) ? std::string(text) : own_.ToUtf8(text); }
 
 private:
-    std::optional<CodePageDecoder> decoder_;
-    CodePageDecoder fallback_{"CP1252"};
+    std::optional<CodePageDecoder> report_;
+    CodePageDecoder own_{"CP1252"};
 };
 
 /// Characters of a UTF-8 text, as near as a column width gets.
-std::size_t Width(const std::string& text)
+std::size_t Width(std::string_view text)
 {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
@@ -84,39 +94,43 @@ public:
 
     bool Opened() const { return book_ != nullptr; }
 
-    void Sheet(const char* name, const std::vector<std::string>& header, const std::vector<Row>& rows,
-               const std::string (&block)[3])
+    void Sheet(const ListTable& table, Texts& text)
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, name);
+        lxw_worksheet* sheet = workbook_add_worksheet(book_, table.Name());
         if (sheet == nullptr) return Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        const std::vector<std::string>& header = table.Columns();
         const auto columns = static_cast<lxw_col_t>(header.size());
+        std::vector<Cell> cells;
         // A column as wide as its longest text, within reason; set before any row is written.
         std::vector<std::size_t> widths(header.size());
         for (std::size_t c = 0; c < header.size(); ++c) widths[c] = Width(header[c]);
-        for (const Row& row : rows) {
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                if (const auto* text = std::get_if<std::string>(&row[c])) widths[c] = std::max(widths[c], Width(*text));
+        for (std::size_t i = 0; i < table.RowCount(); ++i) {
+            table.Row(i, cells);
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (!cells[c].IsNumber) widths[c] = std::max(widths[c], Width(cells[c].Text));
             }
         }
         for (lxw_col_t c = 0; c < columns; ++c) {
             Check(worksheet_set_column(sheet, c, c, std::clamp<double>(widths[c] + 2, 6, 60), nullptr));
         }
         worksheet_freeze_panes(sheet, headerRow + 1, 0);
-        Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + rows.size()),
+        Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + table.RowCount()),
                                    static_cast<lxw_col_t>(columns - 1)));
 
-        for (lxw_row_t r = 0; r < 3; ++r) Text(sheet, r, 0, block[r], nullptr);
-        for (lxw_col_t c = 0; c < columns; ++c) Text(sheet, headerRow, c, header[c], bold_);
+        Text(sheet, 0, 0, text.Report(table.Block(0)), nullptr);
+        Text(sheet, 1, 0, text.Own(table.Block(1)), nullptr);
+        Text(sheet, 2, 0, text.Own(table.Block(2)), nullptr);
+        for (lxw_col_t c = 0; c < columns; ++c) Text(sheet, headerRow, c, text.Report(header[c]), bold_);
         lxw_row_t r = headerRow + 1;
-        for (const Row& row : rows) {
-            for (lxw_col_t c = 0; c < row.size(); ++c) {
-                if (const auto* text = std::get_if<std::string>(&row[c])) {
-                    Text(sheet, r, c, *text, nullptr);
+        for (std::size_t i = 0; i < table.RowCount(); ++i, ++r) {
+            table.Row(i, cells);
+            for (lxw_col_t c = 0; c < cells.size(); ++c) {
+                if (cells[c].IsNumber) {
+                    Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), nullptr));
                 } else {
-                    Check(worksheet_write_number(sheet, r, c, std::get<double>(row[c]), nullptr));
+                    Text(sheet, r, c, text.Report(cells[c].Text), nullptr);
                 }
             }
-            ++r;
         }
     }
 
@@ -159,62 +173,29 @@ bool SameFile(const std::string& a, const std::string& b)
 
 }  // namespace
 
-std::string WorkbookPath(const std::string& bomPath) { return BaseName(bomPath) + ".xlsx"; }
-
-std::string TBomFile::WriteWorkbook(std::string path, const WorkbookOptions& options, std::string* detail,
-                                    std::size_t* undecoded) const
+Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
+                     const std::string& path, const std::string& encoding, std::size_t& undecoded)
 {
-    const std::string bookPath = WorkbookPath(path);
-    const auto fileError = [&](const std::string& reason) { return FileError(detail, bookPath, reason); };
-    if (SameFile(bookPath, path)) return fileError("the workbook would replace the BOM itself");
+    undecoded = 0;
+    const auto fileError = [&](std::string reason) { return Fail(Failure::Kind::FileError, path, std::move(reason)); };
+    if (SameFile(path, bomPath)) return fileError("the workbook would replace the BOM itself");
 
-    const TableShape shape = ShapeOf(*this);
-    Texts text(*this, shape, options.Encoding);
-    if (!text.Valid()) return fileError("unknown encoding " + options.Encoding);
-    const std::string block[3] = {text(Title), text(path), text(NowText())};
-    const auto textsOf = [&](const std::vector<std::string>& names) {
-        std::vector<std::string> texts;
-        for (const std::string& name : names) texts.push_back(text(name));
-        return texts;
-    };
-    const auto extraCells = [&](Row& cells, const PartsInfo& row) {
-        const std::vector<std::string>& extra = row.Extra;
-        for (std::size_t j = 0; j < shape.extraColumns; ++j) cells.push_back(j < extra.size() ? text(extra[j]) : "");
-    };
+    const bool utf8 = ReportIsUtf8(bom);
+    Texts text(utf8, encoding);
+    if (!text.Valid()) return fileError("unknown encoding " + encoding);
 
     FileReplacement replacement;
-    const int fd = replacement.Begin(bookPath);
+    const int fd = replacement.Begin(path);
     if (fd < 0) return fileError(replacement.Reason());
     ::close(fd);  // the library writes the file under its name
     Workbook book(replacement.NewPath());
     if (!book.Opened()) return fileError(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
-
-    if (options.AllParts) {
-        std::vector<Row> rows;
-        for (std::int32_t i = 0; i < shape.rows; ++i) {
-            Row cells{text(Parts[i].Ref), text(Parts[i].Part.get()), 1.0};
-            extraCells(cells, Parts[i]);
-            rows.push_back(std::move(cells));
-        }
-        book.Sheet("All Parts", textsOf(AllPartsColumns(*this, shape)), rows, block);
-    }
-    if (options.PartsCount) {
-        std::vector<Row> rows;
-        for (std::int32_t i = 0; i < shape.rows;) {
-            const CountRun run = CountRunAt(*this, i, shape.rows);
-            Row cells{static_cast<double>(Parts[i].No), text(RefPrefix(Parts[i].Ref)), text(Parts[i].Part.get()),
-                      static_cast<double>(run.qty)};
-            extraCells(cells, Parts[i]);
-            rows.push_back(std::move(cells));
-            i += run.rows;
-        }
-        book.Sheet("Parts Count", textsOf(PartsCountColumns(*this, shape)), rows, block);
-    }
+    for (const ListTable* table : sheets) book.Sheet(*table, text);
     const lxw_error closed = book.Close();
     if (closed != LXW_NO_ERROR) return fileError(lxw_strerror(closed));
     if (!replacement.Commit()) return fileError(replacement.Reason());
-    if (undecoded != nullptr) *undecoded = text.Lost();
-    return "";
+    if (!utf8) undecoded = Undecoded(bom, encoding);
+    return std::nullopt;
 }
 
 }  // namespace kelvo

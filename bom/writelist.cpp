@@ -1,16 +1,15 @@
 // The two list files share one framing: the name beside the BOM, a header block of the
 // title, the BOM path and the date-time line, an empty line, the column header line, then
-// the data lines. Only the suffix, the column names and the data lines differ.
+// the table's rows.
 
 #include "bomfile.h"
 #include "bomtext.h"
-#include "convert.h"
 #include "datetime.h"
-#include "listrows.h"
+#include "listtable.h"
 #include "textfile.h"
+#include "writers.h"
 
-#include <algorithm>
-#include <initializer_list>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +19,7 @@ namespace {
 
 class ListFile {
 public:
-    ListFile(std::string delimiter, std::size_t extraColumns)
-        : delimiter_(std::move(delimiter)), quoting_(delimiter_), extraColumns_(extraColumns)
-    {
-    }
+    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)), quoting_(delimiter_) {}
 
     OpenResult Open(const std::string& path) { return out_.Open(path); }
     bool Close() { return out_.Close(); }
@@ -36,19 +32,18 @@ public:
         out_.WriteBytes("\r\n");
     }
 
-    /// Writes one line of the table: the list's own fields, then one field for each extra
-    /// column of the table, empty where the row has fewer, each quoted where needed.
-    void Row(std::initializer_list<std::string_view> fields, const std::vector<std::string>& extra)
+    /// Writes one line of the table: texts quoted where needed, numbers in decimal.
+    void Row(const std::vector<Cell>& cells)
     {
-        bool first = true;
-        for (std::string_view field : fields) {
-            if (!first) Separator();
-            first = false;
-            Field(field);
-        }
-        for (std::size_t j = 0; j < extraColumns_; ++j) {
-            Separator();
-            if (j < extra.size()) Field(extra[j]);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0) Separator();
+            if (cells[c].IsNumber) {
+                char digits[24];
+                const char* end = std::to_chars(digits, digits + sizeof digits, cells[c].Number).ptr;
+                out_.WriteBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            } else {
+                Field(cells[c].Text);
+            }
         }
         out_.WriteBytes("\r\n");
     }
@@ -79,33 +74,8 @@ private:
     std::string delimiter_;
     bool delimiterHasLf_ = delimiter_.find('\n') != std::string::npos;
     FieldQuoting quoting_;
-    std::size_t extraColumns_;
     TextWriter out_;
 };
-
-/// Opens the list beside the BOM, writes the framing around the data lines and closes it.
-/// dataLine writes the line for the rows from i on and tells how many rows it stood for.
-template <typename DataLine>
-std::string WriteList(const TBomFile& bom, const std::string& bomPath, const std::string& path,
-                      const std::string& delimiter, std::string* detail,
-                      std::vector<std::string> (*columns)(const TBomFile&, const TableShape&), DataLine dataLine)
-{
-    const TableShape shape = ShapeOf(bom);
-    ListFile list(delimiter, shape.extraColumns);
-    const auto fileError = [&] { return FileError(detail, path, list.Reason()); };
-    try {
-        if (list.Open(path) != OpenResult::Opened) return fileError();
-    } catch (...) {
-        return "File in Use...";
-    }
-    list.Line(bom.Title);
-    list.Line(bomPath);
-    list.Line(NowText());
-    list.Line("");
-    list.Header(columns(bom, shape));
-    for (std::int32_t i = 0; i < shape.rows;) i += dataLine(list, i, shape.rows);
-    return list.Close() ? "" : fileError();
-}
 
 std::string ListPath(const std::string& bomPath, const std::string& delimiter, const char* list)
 {
@@ -124,30 +94,41 @@ std::string PartsCountPath(const std::string& bomPath, const std::string& delimi
     return ListPath(bomPath, delimiter, "Cnt");
 }
 
-std::string TBomFile::WriteAllParts(std::string path, std::string delimiter, std::string* detail) const
+std::string WorkbookPath(const std::string& bomPath) { return BaseName(bomPath) + ".xlsx"; }
+
+Result WriteList(const ListTable& table, const std::string& path, const std::string& delimiter)
 {
-    return WriteList(*this, path, AllPartsPath(path, delimiter), delimiter, detail, AllPartsColumns,
-                     [this](ListFile& list, std::int32_t i, std::int32_t) {
-                         list.Row({Parts[i].Ref, Parts[i].Part.get(), "1"}, Parts[i].Extra);
-                         return 1;
-                     });
+    ListFile list(delimiter);
+    if (list.Open(path) != OpenResult::Opened) return Fail(Failure::Kind::FileError, path, list.Reason());
+    for (int line = 0; line < 3; ++line) list.Line(table.Block(line));
+    list.Line("");
+    list.Header(table.Columns());
+    std::vector<Cell> cells;
+    for (std::size_t i = 0; i < table.RowCount(); ++i) {
+        table.Row(i, cells);
+        list.Row(cells);
+    }
+    if (!list.Close()) return Fail(Failure::Kind::FileError, path, list.Reason());
+    return std::nullopt;
 }
 
-std::string TBomFile::WritePartsCount(std::string path, std::string delimiter, std::string* detail) const
+Result TBomFile::WriteAllParts(const std::string& path, const std::string& delimiter) const
 {
-    return WriteList(*this, path, PartsCountPath(path, delimiter), delimiter, detail,
-                     PartsCountColumns, [this](ListFile& list, std::int32_t i, std::int32_t rows) {
-                         const PartsInfo& row = Parts[i];
-                         const CountRun run = CountRunAt(*this, i, rows);
-                         list.Row({IntToStr(row.No), RefPrefix(row.Ref), row.Part.get(), std::to_string(run.qty)},
-                                  row.Extra);
-                         return run.rows;
-                     });
+    const std::string date = NowText();
+    return WriteList(ListTable(ListTable::Kind::AllParts, *this, path, date), AllPartsPath(path, delimiter),
+                     delimiter);
 }
 
-std::string TBomFile::RefPrefix(std::string ref)
+Result TBomFile::WritePartsCount(const std::string& path, const std::string& delimiter) const
 {
-    while (!ref.empty() && IsDigitChar(ref.back())) ref.pop_back();
+    const std::string date = NowText();
+    return WriteList(ListTable(ListTable::Kind::PartsCount, *this, path, date), PartsCountPath(path, delimiter),
+                     delimiter);
+}
+
+std::string_view TBomFile::RefPrefix(std::string_view ref)
+{
+    while (!ref.empty() && IsDigitChar(ref.back())) ref.remove_suffix(1);
     return ref;
 }
 

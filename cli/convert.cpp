@@ -1,16 +1,8 @@
 #include "convert.h"
 
-#include "bomfile.h"
 #include "codepage.h"
+#include "conversion.h"
 #include "kelvoversion.h"
-#include "message.h"
-
-#include <sys/stat.h>
-
-#include <exception>
-#include <functional>
-#include <new>
-#include <utility>
 
 namespace kelvo {
 
@@ -49,106 +41,31 @@ struct Options {
     std::vector<std::string> files;
 };
 
-/// The lists that this call wrote, by the file they are on disk, so that a later BOM of
-/// the same base name ("x.BOM" after "./x.bom") cannot silently replace them.
-class WrittenLists {
+/// Prints what the conversion tells: written paths on stdout, one a line, for scripts;
+/// everything else on stderr as "BOMFILE: message".
+class PrintingReporter : public Reporter {
 public:
-    /// The BOM whose list is now at path, or "" when this call wrote nothing there.
-    std::string WrittenFor(const std::string& path) const
+    PrintingReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    void Started(const std::string&) override {}
+    void Notice(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
+    void Read(const std::string&) override {}
+    void Written(const std::string&, const std::string& file, Output) override { out_ << file << '\n'; }
+    void Failed(const Failure& failure) override
     {
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0) return std::string();
-        for (const Written& list : lists_) {
-            if (list.device == info.st_dev && list.inode == info.st_ino) return list.bom;
-        }
-        return std::string();
+        err_ << failure.report << ": " << failure.Text();
+        // Which file, and the system's reason, where a file failed.
+        const bool ofAFile = failure.kind == Failure::Kind::FileError || failure.kind == Failure::Kind::FileInUse;
+        if (ofAFile && !failure.reason.empty()) err_ << " (" << failure.Detail() << ")";
+        err_ << '\n';
     }
-    void Add(const std::string& path, const std::string& bom)
-    {
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0) lists_.push_back({info.st_dev, info.st_ino, bom});
-    }
+    void Warning(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
+    void Finished(const std::string&) override {}
 
 private:
-    struct Written {
-        dev_t device;
-        ino_t inode;
-        std::string bom;
-    };
-    std::vector<Written> lists_;
+    std::ostream& out_;
+    std::ostream& err_;
 };
-
-/// One file to write for a BOM: its path, and the writer that returns its result text.
-struct Output {
-    std::string path;
-    std::function<std::string(std::string* detail)> write;
-};
-
-/// Reads one BOM and writes the chosen lists or workbook; false when anything failed.
-bool ConvertOne(TBomFile& bom, const Options& options, const std::string& file, WrittenLists& written,
-                std::ostream& out, std::ostream& err)
-{
-    const auto report = [&](const std::string& message, const std::string& detail) {
-        err << file << ": " << message << (detail.empty() ? "" : " (" + detail + ")") << '\n';
-    };
-    std::vector<Output> outputs;
-    if (options.workbook) {
-        outputs.push_back({WorkbookPath(file), [&](std::string* detail) {
-                               const TBomFile::WorkbookOptions sheets{options.allParts, options.partsCount,
-                                                                      options.encoding};
-                               std::size_t undecoded = 0;
-                               const std::string result = bom.WriteWorkbook(file, sheets, detail, &undecoded);
-                               if (undecoded > 0) {
-                                   report("warning: " + std::to_string(undecoded) + " byte(s) not in " +
-                                              options.encoding + " became U+FFFD",
-                                          "");
-                               }
-                               return result;
-                           }});
-    } else {
-        const std::string& delimiter = options.delimiter;
-        if (options.allParts) {
-            outputs.push_back({AllPartsPath(file, delimiter),
-                               [&](std::string* detail) { return bom.WriteAllParts(file, delimiter, detail); }});
-        }
-        if (options.partsCount) {
-            outputs.push_back({PartsCountPath(file, delimiter),
-                               [&](std::string* detail) { return bom.WritePartsCount(file, delimiter, detail); }});
-        }
-    }
-    for (const Output& output : outputs) {
-        const std::string other = written.WrittenFor(output.path);
-        if (!other.empty()) {
-            report("would replace " + output.path + " written for " + other, "");
-            return false;
-        }
-    }
-
-    struct SinkGuard {
-        MessageSink previous;
-        ~SinkGuard() { SetMessageSink(previous); }
-    } sink{SetMessageSink([&](const std::string& text) { report(text, ""); })};
-    std::string detail;
-    const std::string result = bom.ReadBom(file, &detail);
-    if (!result.empty()) {
-        report(result, detail);
-        return false;
-    }
-
-    bool ok = true;
-    for (const Output& output : outputs) {
-        detail.clear();
-        const std::string failure = output.write(&detail);
-        if (failure.empty()) {
-            written.Add(output.path, file);
-            out << output.path << '\n';
-        } else {
-            report(failure, detail);
-            ok = false;
-        }
-    }
-    return ok;
-}
 
 }  // namespace
 
@@ -203,22 +120,16 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
     if (options.workbook && options.delimiterChosen) return usageError("a workbook has no delimiter: -x with -t or --comma");
     if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
 
+    ConvertOptions convert;
+    convert.AllParts = options.allParts;
+    convert.PartsCount = options.partsCount;
+    convert.Lists = !options.workbook;  // -x writes the workbook instead of the lists
+    convert.Delimiter = options.delimiter;
+    convert.Workbook = options.workbook;
+    convert.Encoding = options.encoding;
+    PrintingReporter reporter(out, err);
     TBomFile bom;
-    WrittenLists written;
-    bool ok = true;
-    for (const std::string& file : options.files) {
-        // Whatever fails for one BOM, the conversion error or memory, is that BOM's
-        // failure: the batch goes on with the next.
-        try {
-            ok = ConvertOne(bom, options, file, written, out, err) && ok;
-        } catch (const std::bad_alloc&) {
-            err << file << ": out of memory\n";
-            ok = false;
-        } catch (const std::exception& error) {
-            err << file << ": " << error.what() << '\n';
-            ok = false;
-        }
-    }
+    const bool ok = Convert(options.files, convert, reporter, bom);
     return ok ? 0 : 1;
 }
 

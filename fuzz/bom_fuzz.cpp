@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the reader as a BOM file and, when it reads, writes both lists
-// with both delimiters. One TBomFile serves every input, as in the window, so rows left
-// by an earlier input are in play too.
+// Feeds arbitrary bytes to the reader as a report held in memory and, when it reads, writes
+// both lists with both delimiters and the workbook, decoding in a code page chosen by the
+// input. One TBomFile serves every input, as in the window.
 
 #include "bomfile.h"
 #include "convert.h"
-#include "message.h"
+#include "listtable.h"
+#include "writers.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +21,11 @@ struct Workspace {
         char pattern[] = "/tmp/kelvo-fuzz-XXXXXX";
         folder = mkdtemp(pattern);
         bomPath = folder + "/fuzz.BOM";
-        kelvo::SetMessageSink([](const std::string&) {});
     }
     // libFuzzer ends the process with exit(), which runs this: the folder goes too.
     ~Workspace()
     {
-        for (const char* name : {"/fuzz.BOM", "/fuzzAll.csv", "/fuzzAll.txt", "/fuzzCnt.csv", "/fuzzCnt.txt"}) {
+        for (const char* name : {"/fuzzAll.csv", "/fuzzAll.txt", "/fuzzCnt.csv", "/fuzzCnt.txt", "/fuzz.xlsx"}) {
             std::remove((folder + name).c_str());
         }
         rmdir(folder.c_str());
@@ -40,21 +40,25 @@ struct Workspace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Workspace work;
-    std::FILE* file = std::fopen(work.bomPath.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
-
-    std::string result;
+    kelvo::Result result;
     try {
-        result = work.bom.ReadBom(work.bomPath);
+        result = work.bom.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const kelvo::EConvertError&) {
         return 0;
     }
-    if (!result.empty()) return 0;
+    if (result) return 0;
+    using kelvo::ListTable;
+    const ListTable allParts(ListTable::Kind::AllParts, work.bom, work.bomPath, "05/06/24 14:03:09");
+    const ListTable partsCount(ListTable::Kind::PartsCount, work.bom, work.bomPath, "05/06/24 14:03:09");
     for (const char* delimiter : {",", "\t"}) {
-        if (!work.bom.WriteAllParts(work.bomPath, delimiter).empty()) std::abort();
-        if (!work.bom.WritePartsCount(work.bomPath, delimiter).empty()) std::abort();
+        if (kelvo::WriteList(allParts, kelvo::AllPartsPath(work.bomPath, delimiter), delimiter)) std::abort();
+        if (kelvo::WriteList(partsCount, kelvo::PartsCountPath(work.bomPath, delimiter), delimiter)) std::abort();
+    }
+    const char* const encodings[] = {"CP1252", "CP932", "GBK", "CP1251"};
+    std::size_t undecoded = 0;
+    if (kelvo::WriteWorkbook({&allParts, &partsCount}, work.bom, work.bomPath, kelvo::WorkbookPath(work.bomPath),
+                             encodings[size % 4], undecoded)) {
+        std::abort();
     }
     return 0;
 }

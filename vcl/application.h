@@ -30,8 +30,12 @@ public:
 extern TApplication* Application;
 
 /// A modal box with the text and one OK button, captioned with the application's title.
-/// A detail (which file, and the system's reason) goes behind the box's "Show Details...".
-void ShowMessageBox(const std::string& text, const std::string& detail = std::string());
+/// A detail (which file, and the system's reason) goes behind the box's "Show Details...";
+/// an informative text (which report) stands below the text.
+void ShowMessageBox(const std::string& text, const std::string& detail = std::string(),
+                    const std::string& informative = std::string());
+/// The same box with the error icon, as an exception's message is shown.
+void ShowErrorBox(const std::string& text, const std::string& informative = std::string());
 
 /// Runs an event handler; an exception it lets out goes to Application->ShowException and
 /// the event loop goes on. Every handler runs through it, since an exception must not

@@ -102,7 +102,7 @@ TEST(ReadItemLine, ReferencesPartTextAndExtraFields)
         {"1\t1\tR1\t\"Quoted\" board \"X\"", "R1", "\"Quoted\" board \"X\"", ""},
         {"1\t1\tR1 ,R2 \tP ", "R1 |R2 ", "P ", ""},
     };
-    ItemLine item;  // one for all lines, as the reader uses it
+    Item item;  // one for all lines, as the reader uses it
     for (const Case& c : cases) {
         ReadItemLine(c.line, item);
         EXPECT_EQ(Joined(item.Refs), c.refs) << c.line;
@@ -125,7 +125,7 @@ TEST(ReadItemLine, NumbersThatAreNoIntegersThrow)
     };
     for (const auto& [line, named] : cases) {
         try {
-            ItemLine item;
+            Item item;
             ReadItemLine(line, item);
             ADD_FAILURE() << line << " was read";
         } catch (const EConvertError& error) {
@@ -155,6 +155,7 @@ TEST(ReadContinuationLine, ReferencesAfterTheIndentation)
     };
     std::vector<std::string> refs;
     for (const Case& c : cases) {
+        refs.clear();
         ReadContinuationLine(c.line, refs);
         EXPECT_EQ(Joined(refs), c.refs) << c.line;
         EXPECT_EQ(refs.size(), c.count) << c.line;

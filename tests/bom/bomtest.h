@@ -1,7 +1,6 @@
 #pragma once
 
 #include "bomfile.h"
-#include "message.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -47,43 +46,62 @@ inline std::string ReportOfReferences(int count)
     return text;
 }
 
-/// A TBomFile in a temporary folder, with the messages it shows recorded.
+/// A TBomFile in a temporary folder.
 class BomTest : public testing::Test {
 protected:
-    BomTest()
-    {
-        previousSink_ = SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
-    ~BomTest() override { SetMessageSink(previousSink_); }
+    /// Parses the report's bytes; the result text.
+    std::string Read(const std::string& bytes) { return Text(bom.Parse(bytes)); }
 
-    /// Writes the report's bytes beside the others and reads it; the result text.
-    std::string Read(const std::string& bytes, const std::string& name = "amp.BOM")
+    /// Writes the report's bytes beside the others and reads the file; the result text.
+    std::string ReadFile(const std::string& bytes, const std::string& name = "amp.BOM")
     {
         WriteBytes(dir / name, bytes);
-        return bom.ReadBom(dir / name);
+        return Text(bom.ReadBom(dir / name));
     }
 
-    /// The table as "No|Qty|Ref|Part" lines, then "|field" for each extra field; a tab
-    /// shown as [TAB].
+    /// The result text of a file operation: "" for success.
+    static std::string Text(const Result& result) { return result ? result->Text() : std::string(); }
+    /// "File Error... FILE: reason" of a failure, "" for success.
+    static std::string Detail(const Result& result) { return result ? result->Text() + " " + result->Detail() : ""; }
+
+    /// The all-parts rows as "No|Qty|Ref|Part" lines, then "|field" for each extra
+    /// field; a tab shown as [TAB].
     std::string Rows() const
     {
         std::string rows;
-        for (std::int32_t i = 0; i < bom.MaxParts && bom.Parts[i].No != 0; ++i) {
-            const auto& row = bom.Parts[i];
-            rows += std::to_string(row.No) + "|" + std::to_string(row.Qty) + "|" + Shown(row.Ref) +
-                    "|" + Shown(row.Part);
-            for (const std::string& field : row.Extra.get()) rows += "|" + Shown(field);
+        for (const TBomFile::PartsInfo& row : bom.Parts()) {
+            rows += std::to_string(row.No) + "|" + std::to_string(row.Qty) + "|" + Shown(row.Ref) + "|" +
+                    Shown(row.Part);
+            for (const std::string& field : *row.Extra) rows += "|" + Shown(field);
             rows += "\n";
         }
         return rows;
     }
 
-    /// Fills the table by hand, as the writers see it after a read.
-    void Fill(std::initializer_list<TBomFile::PartsInfo> rows)
+    /// A row of a table filled by hand: rows next to each other with the same number,
+    /// quantity, texts and line make one item.
+    struct Row {
+        std::int32_t No;
+        std::int32_t Qty;
+        std::string Ref;
+        std::string Part;
+        std::vector<std::string> Extra = {};
+        int Line = 0;
+    };
+
+    /// Fills the items by hand, as the writers see them after a read.
+    void Fill(std::initializer_list<Row> rows)
     {
-        std::int32_t i = 0;
-        for (const auto& row : rows) bom.Parts[i++] = row;
-        bom.Parts[i].No = 0;
+        bom.Items.clear();
+        const Row* previous = nullptr;
+        for (const Row& row : rows) {
+            if (previous == nullptr || previous->No != row.No || previous->Qty != row.Qty ||
+                previous->Part != row.Part || previous->Extra != row.Extra || previous->Line != row.Line) {
+                bom.Items.push_back({row.No, row.Qty, {}, row.Part, row.Extra});
+            }
+            bom.Items.back().Refs.push_back(row.Ref);
+            previous = &row;
+        }
     }
 
     /// A small amplifier board's table: two items, the second of two references.
@@ -100,7 +118,7 @@ protected:
     /// The lines of a list file from its column header line on.
     std::string Body(const std::string& name) const { return test::ListBody(test::ReadBytes(dir / name)); }
 
-    static std::string Shown(const std::string& text)
+    static std::string Shown(std::string_view text)
     {
         std::string shown;
         for (char c : text) shown += c == '\t' ? std::string("[TAB]") : std::string(1, c);
@@ -109,10 +127,6 @@ protected:
 
     TempDir dir;
     TBomFile bom;
-    std::vector<std::string> messages;
-
-private:
-    MessageSink previousSink_;
 };
 
 }  // namespace kelvo::test

@@ -32,8 +32,11 @@ TEST_F(BomTest, ReadsAReportWithWrappedReferences)
     EXPECT_EQ(Read(wrappedBoard), "");
     EXPECT_EQ(bom.Title, "Board A Rev 2 May 1");
     EXPECT_EQ(Rows(), wrappedBoardRows);
-    EXPECT_EQ(bom.Parts[8].No, 0);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(bom.Items.size(), 3u);
+    EXPECT_EQ(bom.RowCount(), 8);
+    // The same bytes read from a file.
+    EXPECT_EQ(ReadFile(wrappedBoard), "");
+    EXPECT_EQ(Rows(), wrappedBoardRows);
 }
 
 TEST_F(BomTest, LastLineNeedsNoLineEnd)
@@ -96,12 +99,11 @@ TEST_F(BomTest, ExtraColumnsOfRealReports)
         EXPECT_EQ(Rows(), footprintRows);
         EXPECT_EQ(bom.ExtraColumnName(0), "PCB Footprint");
         EXPECT_EQ(bom.ExtraColumnName(1), "Column 6");
-        EXPECT_EQ(bom.Parts[6].No, 0);
     }
-    // Rows of one item line and its continuation lines make one group.
-    std::vector<std::int32_t> groups;
-    for (int i = 0; i < 6; ++i) groups.push_back(bom.Parts[i].Group);
-    EXPECT_EQ(groups, (std::vector<std::int32_t>{1, 1, 2, 2, 2, 3}));
+    // An item line and its continuation lines make one item.
+    std::vector<std::size_t> references;
+    for (const Item& item : bom.Items) references.push_back(item.Refs.size());
+    EXPECT_EQ(references, (std::vector<std::size_t>{2, 3, 1}));
 }
 
 TEST_F(BomTest, TheLastHeadingLineOfFourFieldsNamesTheColumns)
@@ -145,8 +147,8 @@ TEST_F(BomTest, ConversionErrorNamesTheTextAndStoresNothingOfItsLine)
 TEST_F(BomTest, ResultTexts)
 {
     mkdir((dir / "folder.BOM").c_str(), 0700);
-    EXPECT_EQ(bom.ReadBom(dir / "missing.BOM"), "File Error...");
-    EXPECT_EQ(bom.ReadBom(dir / "folder.BOM"), "File Error...");
+    EXPECT_EQ(Text(bom.ReadBom(dir / "missing.BOM")), "File Error...");
+    EXPECT_EQ(Text(bom.ReadBom(dir / "folder.BOM")), "File Error...");
     EXPECT_EQ(Read(""), "File Format Error...");
     EXPECT_EQ(Read("\x1a" "1\t1\tR1\tP\n"), "File Format Error...");
     EXPECT_EQ(Read("\r\r\r"), "File Format Error...");  // CR bytes alone are no line
@@ -156,7 +158,8 @@ TEST_F(BomTest, ResultTexts)
     EXPECT_EQ(Read("Title\r\nItem\tQty\r\n\r\n"), "file error");
     EXPECT_EQ(bom.Title, "Title");
     EXPECT_EQ(Read("Title\nRevised 1.0\n2024/05/06\n"), "file error");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadFile("Title\nRevised 1.0\n2024/05/06\n"), "file error");
+    EXPECT_EQ(ReadFile(""), "File Format Error...");
 }
 
 TEST_F(BomTest, FileErrorsSayWhichFileAndWhy)
@@ -169,10 +172,16 @@ TEST_F(BomTest, FileErrorsSayWhichFileAndWhy)
         {"/proc/self/mem", ": Input/output error"},  // opens, then fails on its first read
     };
     for (const auto& [path, reason] : cases) {
-        std::string detail;
-        EXPECT_EQ(bom.ReadBom(path, &detail), "File Error...") << path;
-        EXPECT_EQ(detail, path + reason);
+        const Result result = bom.ReadBom(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->Text(), "File Error...") << path;
+        EXPECT_EQ(result->Detail(), path + reason);
     }
+    // A report is read whole, up to a bound no real report comes near.
+    test::WriteBytes(dir / "huge.BOM", std::string(TBomFile::MaxReportBytes + 1, '\n'));
+    const Result huge = bom.ReadBom(dir / "huge.BOM");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->Detail(), (dir / "huge.BOM") + ": larger than 64 MiB");
 }
 
 TEST_F(BomTest, EveryWayOutClosesTheFile)
@@ -185,19 +194,19 @@ TEST_F(BomTest, EveryWayOutClosesTheFile)
                                    "T\n1\tx\tR1\tP\n"};
     for (const std::string& report : reports) {
         try {
-            Read(report);
+            ReadFile(report);
         } catch (const EConvertError&) {
         }
         EXPECT_EQ(openFiles(), before) << report.substr(0, 20);
     }
-    EXPECT_EQ(bom.ReadBom("/proc/self/mem"), "File Error...");
+    EXPECT_EQ(Text(bom.ReadBom("/proc/self/mem")), "File Error...");
     EXPECT_EQ(openFiles(), before);
 }
 
 TEST_F(BomTest, FailedOpenLeavesTheTableAlone)
 {
     ASSERT_EQ(Read(wrappedBoard), "");
-    EXPECT_EQ(bom.ReadBom(dir / "missing.BOM"), "File Error...");
+    EXPECT_EQ(Text(bom.ReadBom(dir / "missing.BOM")), "File Error...");
     EXPECT_EQ(bom.Title, "Board A Rev 2 May 1");
     EXPECT_EQ(Rows(), wrappedBoardRows);
 }
@@ -271,52 +280,58 @@ TEST_F(BomTest, WrappedReferenceListsAsTheSchematicToolWritesThem)
                       "2|13|C82|1uF\n3|2|C4|18pF\n3|2|C6|18pF\n");
 }
 
-TEST_F(BomTest, ItemNumberZeroEndsTheTable)
+TEST_F(BomTest, ItemNumberZeroIsAnItemLikeAnyOther)
 {
     EXPECT_EQ(Read("T\n1\t1\tR1\tP\n0\t1\tR2\tQ\n2\t1\tR3\tS\n"), "");
-    EXPECT_EQ(Rows(), "1|1|R1|P\n");
+    EXPECT_EQ(Rows(), "1|1|R1|P\n0|1|R2|Q\n2|1|R3|S\n");
 }
 
-TEST_F(BomTest, EmptyTableIsASuccess)
+TEST_F(BomTest, AnItemLineWithoutReferencesIsStillAnItem)
 {
     EXPECT_EQ(Read("T\n1\t1\tX\tXTAL\n"), "");
-    EXPECT_EQ(Rows(), "");
-    EXPECT_EQ(Read("T\n1\t1\t\tXTAL\n"), "");
-    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(Rows(), "") << "no reference: no all-parts row";
+    ASSERT_EQ(bom.Items.size(), 1u);
+    EXPECT_EQ(bom.Items[0].Part, "XTAL");
+    EXPECT_EQ(bom.RowCount(), 1);
+    EXPECT_EQ(Read("T\n1\t1\t\tXTAL\n2\t3\t\tM3 screw\n3\t2\t\tSPACER\n  S1,S2\n"), "");
+    EXPECT_EQ(Rows(), "3|2|S1|SPACER\n3|2|S2|SPACER\n") << "references on a continuation line count";
+    EXPECT_EQ(bom.Items.size(), 3u);
+    EXPECT_EQ(bom.RowCount(), 4);
 }
 
-TEST_F(BomTest, ARereadEndsTheTableButKeepsOlderRowsBehindIt)
+TEST_F(BomTest, AReadHoldsOnlyTheNewReport)
 {
     ASSERT_EQ(Read(test::ReportOfReferences(500)), "");
     ASSERT_EQ(Read(test::ReportOfReferences(20)), "");
-    EXPECT_EQ(bom.Parts[20].No, 0);
-    EXPECT_EQ(bom.Parts[20].Ref, "R21");
-    EXPECT_EQ(bom.Parts[499].Ref, "R500");
-    EXPECT_EQ(bom.Parts[19].Ref, "R20");
+    EXPECT_EQ(bom.Items.size(), 20u);
+    EXPECT_EQ(bom.Parts().back().Ref, "R20");
+    // A failed read that found the file holds only what it read.
+    ASSERT_EQ(Read("T\nItem\tQty\n"), "file error");
+    EXPECT_TRUE(bom.Items.empty());
+    EXPECT_EQ(bom.Title, "T");
 }
 
-TEST_F(BomTest, NineThousandNineHundredNinetyNineReferencesFit)
+TEST_F(BomTest, NineThousandNineHundredNinetyNineRowsFit)
 {
     EXPECT_EQ(Read(test::ReportOfReferences(9999)), "");
-    EXPECT_EQ(bom.Parts[9998].Ref, "R9999");
-    EXPECT_EQ(bom.Parts[9998].No, 9999);
-    EXPECT_EQ(bom.Parts[9999].No, 0);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(bom.Parts()[9998].Ref, "R9999");
+    EXPECT_EQ(bom.Parts()[9998].No, 9999);
+    // An item line without references takes a row, as a reference does.
+    std::string report = test::ReportOfReferences(9998);
+    EXPECT_EQ(Read(report + "9999\t1\t\tPCB\r\n"), "");
+    EXPECT_EQ(bom.RowCount(), 9999);
+    EXPECT_EQ(Read(report + "9999\t1\t\tPCB\r\n10000\t1\t\tSCREW\r\n"), "parts count overflow");
 }
 
-TEST_F(BomTest, TenThousandReferencesOverflow)
+TEST_F(BomTest, TenThousandRowsOverflow)
 {
-    for (int count : {10000, 12000}) {
-        messages.clear();
-        EXPECT_EQ(Read(test::ReportOfReferences(count)), "parts count overflow");
-        EXPECT_EQ(messages, std::vector<std::string>{"sorry, parts count overflow..."});
-        EXPECT_EQ(bom.Parts[9999].Ref, "R10000");
-    }
-    // One line of 10,001 references stops at the last row.
+    for (int count : {10000, 12000}) EXPECT_EQ(Read(test::ReportOfReferences(count)), "parts count overflow");
+    // One line of 10,001 references, and a continuation line of a million commas.
     std::string refs = "R0";
     for (int i = 1; i <= 10000; ++i) refs += ",R" + std::to_string(i);
     EXPECT_EQ(Read("T\n1\t1\t" + refs + "\tP\n"), "parts count overflow");
-    EXPECT_EQ(bom.Parts[9999].Ref, "R9999");
+    EXPECT_EQ(Read("T\n1\t1\tR1\tP\n  " + std::string(1000000, ',') + "\n2\tx\n"), "parts count overflow")
+        << "the reading ends at the overflow";
 }
 
 TEST_F(BomTest, ALongPartTextIsHeldOnceForAllRowsOfItsItem)
@@ -326,9 +341,10 @@ TEST_F(BomTest, ALongPartTextIsHeldOnceForAllRowsOfItsItem)
     for (int i = 1; i <= 9999; ++i) refs += "R" + std::to_string(i) + ",";
     const std::string part(20 * 1024 * 1024, 'p');
     ASSERT_EQ(Read("T\n1\t9999\t" + refs + "\t" + part + "\n"), "");
-    EXPECT_EQ(bom.Parts[0].Part.get(), part);
-    EXPECT_EQ(bom.Parts[9998].Part.get(), part);
-    EXPECT_EQ(bom.Parts[9998].Ref, "R9999");
+    const std::vector<TBomFile::PartsInfo> rows = bom.Parts();
+    EXPECT_EQ(rows[0].Part, part);
+    EXPECT_EQ(rows[9998].Part.data(), rows[0].Part.data());
+    EXPECT_EQ(rows[9998].Ref, "R9999");
 }
 
 TEST_F(BomTest, BinaryBytesNeverCrash)
@@ -358,7 +374,7 @@ TEST_F(BomTest, BinaryBytesNeverCrash)
 
 TEST_F(BomTest, TheExampleReportConverts)
 {
-    ASSERT_EQ(bom.ReadBom(KELVO_EXAMPLES_DIR "/amp.BOM"), "");
+    ASSERT_EQ(Text(bom.ReadBom(KELVO_EXAMPLES_DIR "/amp.BOM")), "");
     EXPECT_EQ(bom.Title, "AMP BOARD         Revised: Monday  May 06  2024");
     EXPECT_EQ(Rows(),
               "1|3|C1|100nF\n1|3|C2|100nF\n1|3|C5|100nF\n"

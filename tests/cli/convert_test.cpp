@@ -289,13 +289,17 @@ TEST_F(ConvertTest, FullDiskOfASmallFileSystem)
 TEST_F(ConvertTest, RunningOutOfMemoryWhileReadingIsAFailure)
 {
     if (test::sanitized) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-    // A sparse file: a line of 1.5 GB of NUL bytes that takes no room on the disk.
+    // Sparse files that take no room on the disk: a line of 60 MB of NUL bytes is more
+    // than the memory the process may have; one of 1.5 GB is more than a report may be.
     Report("big.BOM", "T\r\n1\t1\tR1\tP\r\n");
-    ASSERT_EQ(truncate((dir / "big.BOM").c_str(), 1500L * 1024 * 1024), 0);
+    ASSERT_EQ(truncate((dir / "big.BOM").c_str(), 60L * 1024 * 1024), 0);
+    Report("huge.BOM", "T\r\n1\t1\tR1\tP\r\n");
+    ASSERT_EQ(truncate((dir / "huge.BOM").c_str(), 1500L * 1024 * 1024), 0);
     Report("b.BOM");
-    const auto result = Run({"big.BOM", "b.BOM"}, {"ulimit -v 1000000; "});
+    const auto result = Run({"big.BOM", "huge.BOM", "b.BOM"}, {"ulimit -v 50000; "});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "big.BOM: File Error... (big.BOM: Cannot allocate memory)\n");
+    EXPECT_EQ(result.err, "big.BOM: File Error... (big.BOM: Cannot allocate memory)\n"
+                          "huge.BOM: File Error... (huge.BOM: larger than 64 MiB)\n");
     EXPECT_EQ(result.out, "bAll.csv\nbCnt.csv\n");
     EXPECT_FALSE(Exists("bigAll.csv"));
 }
@@ -347,16 +351,26 @@ TEST_F(ConvertTest, ASymbolicLinkAtAListsNameIsReplaced)
     EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
-TEST_F(ConvertTest, ABomDoesNotReplaceTheListsOfAnEarlierOne)
+TEST_F(ConvertTest, ABomDoesNotReplaceTheOutputsOfAnEarlierOne)
 {
     Report("x.BOM");
     Report("x.bom", "Other\r\n1\t1\tU1\tIC\r\n");
-    const auto result = Run({"x.BOM", "x.bom", "./x.BOM", "-a"});
+    ASSERT_EQ(symlink("x.BOM", (dir / "link.BOM").c_str()), 0);
+    // The same report named again, by any name, is converted again; another report whose
+    // list would land on the same file is not converted at all.
+    const auto result = Run({"x.BOM", "x.bom", "./x.BOM", "x.BOM", "-a"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "xAll.csv\n");
-    EXPECT_EQ(result.err, "x.bom: would replace xAll.csv written for x.BOM\n"
-                          "./x.BOM: would replace ./xAll.csv written for x.BOM\n");
+    EXPECT_EQ(result.out, "xAll.csv\n./xAll.csv\nxAll.csv\n");
+    EXPECT_EQ(result.err, "x.bom: would replace xAll.csv written for x.BOM\n");
     EXPECT_EQ(Body("xAll.csv"), "ref,part,Q'ty\r\nR1,10k,1\r\nR2,10k,1\r\n");
+    // The workbook is guarded too, and so is a list of the other kind.
+    const auto books = Run({"-x", "x.bom", "x.BOM"});
+    EXPECT_EQ(books.exitCode, 1);
+    EXPECT_EQ(books.out, "x.xlsx\n");
+    EXPECT_EQ(books.err, "x.BOM: would replace x.xlsx written for x.bom\n");
+    const auto twice = Run({"x.BOM", "x.BOM", "link.BOM"});
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, "xAll.csv\nxCnt.csv\nxAll.csv\nxCnt.csv\nlinkAll.csv\nlinkCnt.csv\n");
 }
 
 TEST_F(ConvertTest, StdoutThatCannotBeWrittenIsAFailure)

@@ -64,11 +64,12 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2
     return condition();
 }
 
-/// A step that expects a message box captioned "Kelvo" with this text (and detailed
-/// text) and closes it with its OK button. check, if given, looks at the application
-/// while the box is up.
+/// A step that expects a message box captioned "Kelvo" with this text (and detailed and
+/// informative text) and closes it with its OK button. check, if given, looks at the
+/// application while the box is up.
 inline ModalScript::Step MessageBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
-                                    std::function<void()> check = nullptr, const QString& detail = {})
+                                    std::function<void()> check = nullptr, const QString& detail = {},
+                                    const QString& informative = {})
 {
     return [=](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -82,6 +83,7 @@ inline ModalScript::Step MessageBox(const QString& text, QMessageBox::Icon icon 
         EXPECT_GE(box->width(), 220) << "too narrow for its caption";
         EXPECT_EQ(box->text(), text);
         EXPECT_EQ(box->detailedText(), detail);
+        EXPECT_EQ(box->informativeText(), informative);
         EXPECT_EQ(box->icon(), icon);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);  // besides "Show Details..." for a detail
         if (check) check();

@@ -206,8 +206,10 @@ TEST_F(MainWindowTest, ReportsNamedOnTheCommandLineConvertInTurn)
     test::WriteBytes(dir / "a.BOM", goodReport);
     test::WriteBytes(dir / "b.BOM", goodReport);
     {
+        // The box names the report that failed, among several.
+        const QString missing = ToQt(dir / "missing.BOM");
         ModalScript script{MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
-                                      ToQt(dir / "missing.BOM") + ": No such file or directory")};
+                                      missing + "\n" + missing + ": No such file or directory", "missing.BOM")};
         form->ConvertFiles({dir / "a.BOM", dir / "missing.BOM", dir / "b.BOM"});
     }
     EXPECT_TRUE(Exists("aAll.csv") && Exists("aCnt.csv"));
@@ -399,6 +401,21 @@ TEST_F(MainWindowTest, TabThenCommaBetweenTwoRuns)
     EXPECT_EQ(Settings(), (dir / "amp.BOM") + "\r\n");
 }
 
+TEST_F(MainWindowTest, AReportDoesNotReplaceTheOutputsOfAnotherOne)
+{
+    // The same rules as kelvo-convert's: x.bom's lists would land on x.BOM's.
+    test::WriteBytes(dir / "x.BOM", goodReport);
+    test::WriteBytes(dir / "x.bom", "Other\r\n1\t1\tU1\tIC\r\n");
+    {
+        ModalScript script{MessageBox(ToQt("would replace " + (dir / "xAll.csv") + " written for " + (dir / "x.BOM")),
+                                      QMessageBox::NoIcon, ExpectBusy(), ToQt(dir / "x.bom"), "x.bom")};
+        form->ConvertFiles({dir / "x.BOM", dir / "x.bom", dir / "x.BOM"});
+    }
+    ExpectIdleAfterRun(dir / "x.BOM");
+    EXPECT_NE(test::ReadBytes(dir / "xAll.csv").find("\r\nR1,10k,1\r\n"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(dir / "xCnt.csv").find("U1"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
 {
     std::string big = "T\r\n1\t10000\t";
@@ -409,20 +426,22 @@ TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
     test::WriteBytes(dir / "Kelvo.INF", "/earlier/amp.BOM\r\n");
     struct Case {
         std::string file;
-        std::vector<QString> boxes;
-        QString detail{};
+        std::vector<std::pair<QString, QString>> boxes;  // text, and the reason in the details
     };
     const Case cases[] = {
-        {"missing.BOM", {"File Error..."}, ToQt(dir / "missing.BOM") + ": No such file or directory"},
-        {"empty.BOM", {"File Format Error..."}},
-        {"title.BOM", {"file error"}},
-        {"big.BOM", {"sorry, parts count overflow...", "parts count overflow"}},
+        {"missing.BOM", {{"File Error...", ToQt(dir / "missing.BOM") + ": No such file or directory"}}},
+        {"empty.BOM", {{"File Format Error...", "the report holds no line"}}},
+        {"title.BOM", {{"file error", "no line after the title begins with an item number and a tab"}}},
+        {"big.BOM",
+         {{"sorry, parts count overflow...", ""},
+          {"parts count overflow", "more than 9999 references (an item without any counts as one)"}}},
     };
     for (const Case& c : cases) {
         {
             std::vector<ModalScript::Step> steps{ChooseFile(dir / c.file)};
-            for (const QString& box : c.boxes) {
-                steps.push_back(MessageBox(box, QMessageBox::NoIcon, ExpectBusy(), c.detail));
+            for (const auto& [box, reason] : c.boxes) {
+                const QString detail = reason.isEmpty() ? QString() : ToQt(dir / c.file) + "\n" + reason;
+                steps.push_back(MessageBox(box, QMessageBox::NoIcon, ExpectBusy(), detail, ToQt(c.file)));
             }
             ModalScript script(steps);
             ClickBomFile();
@@ -441,7 +460,8 @@ TEST_F(MainWindowTest, AFailingWriterLetsTheOtherWriteAndThePathIsSaved)
     {
         ModalScript script{ChooseFile(dir / "amp.BOM"),
                            MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
-                                      ToQt(dir / "ampAll.csv") + ": Permission denied")};
+                                      ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "ampAll.csv") + ": Permission denied",
+                                      "amp.BOM")};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "amp.BOM");
@@ -485,7 +505,8 @@ TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
     {
         ModalScript script{ChooseFile(dir / "amp.BOM"),
                            MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
-                                      ToQt(dir / "amp.xlsx") + ": Is a directory")};
+                                      ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "amp.xlsx") + ": Is a directory",
+                                      "amp.BOM")};
         ClickBomFile();
     }
     EXPECT_EQ(desktop.urls.size(), 1);
@@ -499,7 +520,7 @@ TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
         // The closing steps have run by the time the error box shows.
         ModalScript script{ChooseFile(dir / "bad.BOM"),
                            MessageBox("'x' is not a valid integer value", QMessageBox::Critical,
-                                      [this] { ExpectIdleAfterRun(dir / "bad.BOM"); })};
+                                      [this] { ExpectIdleAfterRun(dir / "bad.BOM"); }, {}, "bad.BOM")};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "bad.BOM");

@@ -1,5 +1,6 @@
 #include "testfiles.h"
 #include "textfile.h"
+#include "textlines.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,18 @@ namespace {
 
 class TextReaderTest : public testing::Test {
 protected:
-    /// The lines the reader gives for a file of these bytes.
+    /// The lines the reader gives for a file of these bytes, which must be the lines of
+    /// the same bytes held in memory.
     std::vector<std::string> Lines(const std::string& bytes)
+    {
+        std::vector<std::string> inMemory;
+        TextLines textLines(bytes);
+        for (std::string_view line; textLines.Next(line);) inMemory.emplace_back(line);
+        EXPECT_EQ(inMemory, FileLines(bytes));
+        return inMemory;
+    }
+
+    std::vector<std::string> FileLines(const std::string& bytes)
     {
         test::WriteBytes(dir / "in.txt", bytes);
         TextReader reader;

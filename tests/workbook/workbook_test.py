@@ -84,6 +84,21 @@ class WorkbookTest(unittest.TestCase):
             self.assertEqual(sheet.auto_filter.ref, "A5:%s%d" % (last, 4 + len(rows)))
             self.assertGreaterEqual(sheet.column_dimensions[last].width, len("PCB Footprint"))
 
+    def test_item_zero_and_items_without_references(self):
+        report = b"T\r\n1\t1\tR1\tP\r\n0\t2\tR2,R3\tQ\r\n2\t1\t\tPCB rev A\r\n3\t4\t\tSCREW\r\n4\t1\tS1\tSCREW\r\n"
+        result = self.convert(report)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        book = self.workbook()
+        s, n = "s", "n"
+        self.assertEqual(self.cells(book["All Parts"], 6), [[("R1", s), ("P", s), (1, n)],
+                                                            [("R2", s), ("Q", s), (1, n)],
+                                                            [("R3", s), ("Q", s), (1, n)],
+                                                            [("S1", s), ("SCREW", s), (1, n)]])
+        self.assertEqual(self.cells(book["Parts Count"], 6), [[(1, n), ("R", s), ("P", s), (1, n)],
+                                                              [(0, n), ("R", s), ("Q", s), (2, n)],
+                                                              [(2, n), (None, n), ("PCB rev A", s), (1, n)],
+                                                              [(3, n), (None, n), ("SCREW", s), (5, n)]])
+
     def test_part_texts_a_spreadsheet_would_change_stay_text(self):
         texts = [b"0603", b"1E3", b"3/4", b"Mar-2", b"12:30", b"10%", b"=SUM(A1)", b"+5V", b"-5V", b"@x",
                  b'"""a,b"""', b"4.7\xb5F", b"\xb110%"]

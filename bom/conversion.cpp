@@ -1,0 +1,174 @@
+#include "conversion.h"
+
+#include "datetime.h"
+#include "listtable.h"
+#include "writers.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <new>
+#include <optional>
+
+namespace kelvo {
+
+namespace {
+
+/// A file by what it is on disk, so that "x.BOM", "./x.BOM" and a link to it are one.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+
+    static FileId Of(const std::string& path)
+    {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) return {};
+        return {info.st_dev, info.st_ino, true};
+    }
+    bool operator==(const FileId& other) const
+    {
+        return known && other.known && device == other.device && inode == other.inode;
+    }
+};
+
+/// The outputs this conversion wrote, and for which report.
+class WrittenOutputs {
+public:
+    /// The report (as named) of another report whose output is now at path, or nothing.
+    std::optional<std::string> WrittenForAnother(const std::string& path, const FileId& report) const
+    {
+        const FileId output = FileId::Of(path);
+        for (const Written& written : outputs_) {
+            if (written.output == output && !(written.report == report)) return written.name;
+        }
+        return std::nullopt;
+    }
+    void Add(const std::string& path, const FileId& report, const std::string& name)
+    {
+        outputs_.push_back({FileId::Of(path), report, name});
+    }
+
+private:
+    struct Written {
+        FileId output;
+        FileId report;
+        std::string name;
+    };
+    std::vector<Written> outputs_;
+};
+
+struct Planned {
+    Output output;
+    std::string path;
+};
+
+class Conversion {
+public:
+    Conversion(const ConvertOptions& options, Reporter& reporter, TBomFile& bom)
+        : options_(options), reporter_(reporter), bom_(bom)
+    {
+    }
+
+    bool Report(const std::string& report)
+    {
+        const auto failed = [&](Failure failure) {
+            failure.report = report;
+            reporter_.Failed(failure);
+            return false;
+        };
+        try {
+            const FileId id = FileId::Of(report);
+            const std::vector<Planned> outputs = Outputs(report);
+            for (const Planned& planned : outputs) {
+                if (auto other = written_.WrittenForAnother(planned.path, id)) {
+                    return failed({Failure::Kind::WouldReplace, report, planned.path, *other});
+                }
+            }
+            if (Result read = bom_.ReadBom(report)) {
+                if (read->kind == Failure::Kind::Overflow) reporter_.Notice(report, "sorry, parts count overflow...");
+                return failed(*read);
+            }
+            reporter_.Read(report);
+            return WriteOutputs(report, id, outputs);
+        } catch (const std::bad_alloc&) {
+            return failed({Failure::Kind::OutOfMemory, report, "", ""});
+        } catch (const std::exception& error) {
+            // The conversion error of an item number or quantity, above all.
+            return failed({Failure::Kind::ConversionError, report, "", error.what()});
+        }
+    }
+
+private:
+    std::vector<Planned> Outputs(const std::string& report) const
+    {
+        std::vector<Planned> outputs;
+        if (options_.Lists && options_.AllParts) {
+            outputs.push_back({Output::AllParts, AllPartsPath(report, options_.Delimiter)});
+        }
+        if (options_.Lists && options_.PartsCount) {
+            outputs.push_back({Output::PartsCount, PartsCountPath(report, options_.Delimiter)});
+        }
+        if (options_.Workbook) outputs.push_back({Output::Workbook, WorkbookPath(report)});
+        return outputs;
+    }
+
+    bool WriteOutputs(const std::string& report, const FileId& id, const std::vector<Planned>& outputs)
+    {
+        const std::string date = NowText();
+        std::optional<ListTable> allParts;
+        std::optional<ListTable> partsCount;
+        if (options_.AllParts) allParts.emplace(ListTable::Kind::AllParts, bom_, report, date);
+        if (options_.PartsCount) partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date);
+
+        bool ok = true;
+        for (const Planned& planned : outputs) {
+            Result result;
+            if (planned.output == Output::Workbook) {
+                std::vector<const ListTable*> sheets;
+                if (allParts) sheets.push_back(&*allParts);
+                if (partsCount) sheets.push_back(&*partsCount);
+                std::size_t undecoded = 0;
+                result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, undecoded);
+                if (undecoded > 0) {
+                    reporter_.Warning(report, "warning: " + std::to_string(undecoded) + " byte(s) not in " +
+                                                  options_.Encoding + " became U+FFFD");
+                }
+            } else {
+                const ListTable& table = planned.output == Output::AllParts ? *allParts : *partsCount;
+                result = WriteList(table, planned.path, options_.Delimiter);
+            }
+            if (result) {
+                result->report = report;
+                reporter_.Failed(*result);
+                ok = false;
+            } else {
+                written_.Add(planned.path, id, report);
+                reporter_.Written(report, planned.path, planned.output);
+            }
+        }
+        return ok;
+    }
+
+    const ConvertOptions& options_;
+    Reporter& reporter_;
+    TBomFile& bom_;
+    WrittenOutputs written_;
+};
+
+}  // namespace
+
+bool Convert(const std::vector<std::string>& reports, const ConvertOptions& options, Reporter& reporter,
+             TBomFile& bom)
+{
+    Conversion conversion(options, reporter, bom);
+    bool ok = true;
+    for (const std::string& report : reports) {
+        reporter.Started(report);
+        ok = conversion.Report(report) && ok;
+        reporter.Finished(report);
+    }
+    return ok;
+}
+
+}  // namespace kelvo

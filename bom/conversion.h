@@ -1,0 +1,49 @@
+#pragma once
+
+// The one conversion both programs run: read each report, write its chosen outputs in a
+// fixed order (the lists, then the workbook) and tell a reporter every event as it happens.
+
+#include "bomfile.h"
+#include "failure.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+struct ConvertOptions {
+    bool AllParts = true;    ///< the all-parts list, or sheet
+    bool PartsCount = true;  ///< the parts-count list, or sheet
+    bool Lists = true;       ///< the chosen lists as delimited files
+    std::string Delimiter = ",";
+    bool Workbook = false;   ///< a workbook with a sheet per chosen list
+    std::string Encoding = "CP1252";  ///< the code page of a report that is not UTF-8
+};
+
+enum class Output { AllParts, PartsCount, Workbook };
+
+/// What a front end does with the events of a conversion. They come synchronously, in
+/// this order for each report: Started, then Notice (the overflow notice) and Failed, or
+/// Read and, for each output, Warning(s) and Written or Failed; last Finished.
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+    virtual void Started(const std::string& report) = 0;
+    /// A text the user must see before the failure it announces.
+    virtual void Notice(const std::string& report, const std::string& text) = 0;
+    /// The report was read; its outputs come next.
+    virtual void Read(const std::string& report) = 0;
+    virtual void Written(const std::string& report, const std::string& file, Output output) = 0;
+    virtual void Failed(const Failure& failure) = 0;
+    virtual void Warning(const std::string& report, const std::string& text) = 0;
+    virtual void Finished(const std::string& report) = 0;
+};
+
+/// Converts each report in turn into bom; a failure ends only its own report. An output
+/// that this call wrote for another report is never replaced: that whole report fails
+/// with WouldReplace. The same report named twice is converted twice. True when every
+/// output of every report was written.
+bool Convert(const std::vector<std::string>& reports, const ConvertOptions& options, Reporter& reporter,
+             TBomFile& bom);
+
+}  // namespace kelvo

@@ -1,0 +1,26 @@
+#include "failure.h"
+
+namespace kelvo {
+
+std::string Failure::Text() const
+{
+    switch (kind) {
+    case Kind::FileInUse: return "File in Use...";
+    case Kind::FileError: return "File Error...";
+    case Kind::FileFormat: return "File Format Error...";
+    case Kind::NoItems: return "file error";
+    case Kind::Overflow: return "parts count overflow";
+    case Kind::ConversionError: return reason;
+    case Kind::WouldReplace: return "would replace " + file + " written for " + reason;
+    case Kind::OutOfMemory: return "out of memory";
+    }
+    return reason;
+}
+
+std::string Failure::Detail() const
+{
+    if (kind == Kind::WouldReplace) return std::string();  // the text names both files
+    return file.empty() ? reason : file + ": " + reason;
+}
+
+}  // namespace kelvo

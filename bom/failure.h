@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kelvo {
+
+/// What went wrong with a report or one of its outputs: one value from the core to the
+/// window and the command line, turned into the texts a user sees only there.
+struct Failure {
+    enum class Kind {
+        FileInUse,        ///< "File in Use...": another program holds the file
+        FileError,        ///< "File Error...": a file could not be read or written
+        FileFormat,       ///< "File Format Error...": the report holds no line
+        NoItems,          ///< "file error": no item section after the title
+        Overflow,         ///< "parts count overflow": 10,000 rows or more
+        ConversionError,  ///< an item number or quantity that is not an integer
+        WouldReplace,     ///< an output this run already wrote for another report
+        OutOfMemory,      ///< memory ran out while converting the report
+    };
+
+    Kind kind = Kind::FileError;
+    std::string report;  ///< the report being converted, as it was named
+    std::string file;    ///< the file that failed (the report or an output); may be ""
+    std::string reason;  ///< the system's words or what was wrong ("Permission denied")
+
+    /// The text a user sees first: the result texts "File Error..." and the others, the
+    /// conversion error's message, "would replace FILE written for REASON", "out of memory".
+    std::string Text() const;
+    /// "FILE: reason" where a file is named, else the reason alone; nothing for
+    /// WouldReplace, whose text says it all.
+    std::string Detail() const;
+};
+
+/// Nothing, or what failed.
+using Result = std::optional<Failure>;
+
+inline Result Fail(Failure::Kind kind, std::string file = std::string(), std::string reason = std::string())
+{
+    return Failure{kind, std::string(), std::move(file), std::move(reason)};
+}
+
+}  // namespace kelvo

@@ -1,0 +1,67 @@
+#include "listtable.h"
+
+#include <algorithm>
+
+namespace kelvo {
+
+namespace {
+
+/// Items share a parts-count line when they would show the same part text and extra
+/// fields (an extra field missing counts as empty).
+bool SamePart(const Item& a, const Item& b)
+{
+    if (a.Part != b.Part) return false;
+    const std::vector<std::string>& x = a.Extra;
+    const std::vector<std::string>& y = b.Extra;
+    const std::size_t common = std::min(x.size(), y.size());
+    const auto empty = [](const std::string& field) { return field.empty(); };
+    return std::equal(x.begin(), x.begin() + common, y.begin()) &&
+           std::all_of(x.begin() + common, x.end(), empty) && std::all_of(y.begin() + common, y.end(), empty);
+}
+
+}  // namespace
+
+ListTable::ListTable(Kind kind, const TBomFile& bom, std::string_view bomPath, std::string_view date)
+    : kind_(kind), block_{bom.Title, bomPath, date}, extraColumns_(bom.ExtraColumns())
+{
+    columns_ = kind == Kind::AllParts ? std::vector<std::string>{"ref", "part", "Q'ty"}
+                                      : std::vector<std::string>{"No.", "ref", "part", "Q'ty"};
+    for (std::size_t j = 0; j < extraColumns_; ++j) columns_.push_back(bom.ExtraColumnName(j));
+
+    const std::vector<Item>& items = bom.Items;
+    if (kind == Kind::AllParts) {
+        for (const Item& item : items) {
+            for (std::size_t r = 0; r < item.Refs.size(); ++r) rows_.push_back({&item, r, 1});
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < items.size();) {
+        RowOf row{&items[i], 0, items[i].Qty};
+        for (++i; i < items.size() && SamePart(items[i], *row.item); ++i) row.qty += items[i].Qty;
+        rows_.push_back(row);
+    }
+}
+
+void ListTable::Row(std::size_t i, std::vector<Cell>& cells) const
+{
+    const RowOf& row = rows_[i];
+    const Item& item = *row.item;
+    cells.clear();
+    if (kind_ == Kind::AllParts) {
+        cells.push_back({item.Refs[row.ref]});
+        cells.push_back({item.Part});
+        cells.push_back({{}, 1, true});
+    } else {
+        // A merged line shows its first item's number and the prefix of that item's
+        // first reference, none when it has none.
+        cells.push_back({{}, item.No, true});
+        cells.push_back({item.Refs.empty() ? std::string_view() : TBomFile::RefPrefix(item.Refs.front())});
+        cells.push_back({item.Part});
+        cells.push_back({{}, row.qty, true});
+    }
+    for (std::size_t j = 0; j < extraColumns_; ++j) {
+        cells.push_back({j < item.Extra.size() ? std::string_view(item.Extra[j]) : std::string_view()});
+    }
+}
+
+}  // namespace kelvo
