@@ -30,6 +30,10 @@ std::int32_t TakeNumber(std::string_view& line)
     return StrToInt(hadTab ? std::string(field) : std::string());
 }
 
+/// How many references a list holds, at most: one more than its commas. Reserving room
+/// for them spares the moves of a growing list.
+std::size_t Commas(std::string_view refs) { return static_cast<std::size_t>(std::count(refs.begin(), refs.end(), ',')); }
+
 std::string UnquotedCopy(std::string_view field)
 {
     std::string storage;
@@ -90,6 +94,7 @@ void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs)
     bool hadTab = false;
     std::string storage;
     std::string_view refs = Unquoted(TakeField(line, hadTab), storage);
+    item.Refs.reserve(std::min(Commas(refs) + 1, maxRefs));
     for (std::size_t comma = refs.find(','); comma != npos && item.Refs.size() < maxRefs; comma = refs.find(',')) {
         item.Refs.emplace_back(refs.substr(0, comma));
         refs.remove_prefix(comma + 1);
@@ -108,6 +113,8 @@ void ReadContinuationLine(std::string_view line, std::vector<std::string>& refs,
 
     std::string storage;
     std::string_view text = Unquoted(line, storage);
+    const std::size_t needed = refs.size() + std::min(Commas(text) + 1, maxRefs);
+    if (needed > refs.capacity()) refs.reserve(std::max(needed, 2 * refs.capacity()));
     for (std::size_t taken = 0; taken < maxRefs; ++taken) {
         const std::size_t comma = text.find(',');
         refs.emplace_back(text.substr(0, comma));

@@ -30,6 +30,7 @@ ListTable::ListTable(Kind kind, const TBomFile& bom, std::string_view bomPath, s
 
     const std::vector<Item>& items = bom.Items;
     if (kind == Kind::AllParts) {
+        rows_.reserve(static_cast<std::size_t>(bom.RowCount()));
         for (const Item& item : items) {
             for (std::size_t r = 0; r < item.Refs.size(); ++r) rows_.push_back({&item, r, 1});
         }
