@@ -72,6 +72,7 @@ public:
     /// Writes bytes that hold no "\n" as they are, skipping the search for line feeds.
     void WriteBytes(std::string_view bytes)
     {
+        if (bytes.empty()) return;  // an empty view may have no data at all, which memcpy must not see
         if (bytes.size() > sizeof buffer_ - used_) {
             Flush();
             if (bytes.size() > sizeof buffer_) return WriteFile(bytes);
