@@ -11,10 +11,12 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -438,6 +440,46 @@ TEST_F(MainWindowTest, WholeRunThenTheNextDialogOffersTheSameBom)
         form->Open1->trigger();
     }
     ExpectIdleAfterRun(dir / "amp.BOM");
+}
+
+TEST_F(MainWindowTest, TheDialogShowsItsColumnsWholeThenKeepsTheSizeGivenIt)
+{
+    test::WriteBytes(dir / "amp.BOM", std::string(374, 'x'));
+    test::WriteBytes(dir / "Kelvo.INF", (dir / "amp.BOM") + "\r\n");
+    {
+        ModalScript script{CancelDialog([](QFileDialog* dialog) {
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(test::WaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+            QTest::qWait(50);  // the columns follow what was read
+            const QHeaderView* header = view->header();
+            for (int column = 1; column < 4; ++column) {
+                EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column)) << column;
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+            }
+            EXPECT_GE(header->sectionSize(0), 200) << "room for a report's name";
+            EXPECT_LE(header->length(), view->viewport()->width());
+            dialog->resize(dialog->width() + 57, dialog->height() + 31);
+        })};
+        ClickBomFile();
+    }
+    QSize given;
+    {
+        ModalScript script{CancelDialog([&given](QFileDialog* dialog) { given = dialog->size(); })};
+        ClickBomFile();
+    }
+    {
+        ModalScript script{CancelDialog([&given](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->size(), given);
+            given = QSize(given.width() - 100, given.height() - 50);
+            dialog->resize(given);
+        })};
+        ClickBomFile();
+    }
+    {
+        ModalScript script{CancelDialog([&given](QFileDialog* dialog) { EXPECT_EQ(dialog->size(), given); })};
+        ClickBomFile();
+    }
 }
 
 TEST_F(MainWindowTest, TabThenCommaBetweenTwoRuns)
