@@ -45,7 +45,10 @@ TFormVersion::TFormVersion(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle("About Kelvo");  // until the first paint sets the real caption
     setFont(WindowFont());
-    setAutoFillBackground(true);
+    // The window system shows this colour until the first paint, so no dark flash either.
+    QPalette picture = palette();
+    picture.setColor(QPalette::Window, Colours.ButtonFace);
+    setPalette(picture);
     MakeFixedForm(this, QSize(320, 150), TPosition::poMainFormCenter);
     FormVersion = this;
 }
@@ -70,13 +73,14 @@ void TFormVersion::FormPaint(QObject*)
 
     QPainter canvas(this);
     canvas.setRenderHint(QPainter::Antialiasing, false);
+    canvas.fillRect(rect(), Colours.ButtonFace);
     canvas.setPen(QPen(clNavy, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     canvas.drawPolyline(QPolygon({QPoint(35, 80), QPoint(80, 50), QPoint(80, 80), QPoint(135, 39),
                                   QPoint(115, 39)}));
     canvas.drawLine(QPoint(135, 39), QPoint(130, 58));
 
     // Opaque texts: each character cell is filled with the menu colour behind the letters.
-    const QColor clMenu = QApplication::palette("QMenu").color(QPalette::Window);
+    const QColor clMenu = Colours.Menu;
     const auto textOut = [&](QPoint at, const QString& text, const QFont& font, const QColor& colour) {
         canvas.setFont(font);
         const QFontMetrics metrics(font);

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <optional>
 
 namespace kelvo {
@@ -215,35 +217,59 @@ void TFormMain::RunConversion(const std::vector<std::string>& bomPaths)
     Convert(bomPaths, options, reporter, *BomFile);
 }
 
-/// Local files only: a drop of anything else shows no drop cursor.
-static std::vector<std::string> LocalFiles(const QMimeData* data)
+namespace {
+
+/// What a drop holds: the reports, and the rest by the names the user knows them by.
+struct DroppedItems {
+    std::vector<std::string> reports;
+    std::vector<std::string> others;
+};
+
+/// A report is a regular file, or a link to one; a folder, a FIFO, a device, a broken link
+/// or anything not a local file is not (reading a FIFO would wait for ever).
+DroppedItems SortDrop(const QMimeData* data)
 {
-    std::vector<std::string> paths;
-    if (data == nullptr || !data->hasUrls()) return paths;
+    DroppedItems items;
+    if (data == nullptr || !data->hasUrls()) return items;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) return {};
-        paths.push_back(FromQt(url.toLocalFile()));
+        if (!url.isLocalFile()) {
+            items.others.push_back(FromQt(url.toDisplayString()));
+            continue;
+        }
+        const std::string path = FromQt(url.toLocalFile());
+        struct stat info {};
+        const bool report = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        (report ? items.reports : items.others).push_back(path);
     }
-    return paths;
+    return items;
 }
 
+}  // namespace
+
+// A drop that holds no report is refused while it is dragged: the cursor says so.
 void TFormMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+    if (!SortDrop(event->mimeData()).reports.empty()) event->acceptProposedAction();
 }
 
 void TFormMain::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+    if (!SortDrop(event->mimeData()).reports.empty()) event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event)
 {
-    const std::vector<std::string> paths = LocalFiles(event->mimeData());
-    if (paths.empty()) return;
+    const DroppedItems items = SortDrop(event->mimeData());
+    if (items.reports.empty()) return;
     event->acceptProposedAction();
     // The run shows modal boxes: it starts once the drop itself has ended.
-    QTimer::singleShot(0, this, [this, paths] { ConvertFiles(paths); });
+    QTimer::singleShot(0, this, [this, items] {
+        ConvertFiles(items.reports);
+        if (items.others.empty()) return;
+        std::string names = "Not converted, not a file:";
+        for (const std::string& name : items.others) names += "\n" + name;
+        ShowMessageBox(names);
+    });
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)

@@ -1,18 +1,54 @@
 #include "KelvoMain.h"
 #include "Version.h"
 #include "application.h"
+#include "commandline.h"
+#include "kelvoversion.h"
+#include "paths.h"
+#include "settings.h"
 
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace {
+
+/// Prints the text on stdout; 0 when all of it got there, else 1 (`kelvo --help >/dev/full`).
+int Print(const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    kelvo::TApplication application(argc, argv);
+    // The command line is sorted before Qt sees it: --help and --version need no display,
+    // and a report's name never reaches Qt, which would take "-reverse" as its own.
+    const kelvo::CommandLine line = kelvo::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (line.action) {
+    case kelvo::CommandLine::Action::Help:
+        return Print(kelvo::UsageText(kelvo::SettingsPath(kelvo::ExecutablePath())));
+    case kelvo::CommandLine::Action::Version:
+        return Print(KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT "\n");
+    case kelvo::CommandLine::Action::UsageError:
+        std::fprintf(stderr, "kelvo: %s\nTry 'kelvo --help' for more information.\n", line.error.c_str());
+        return 2;
+    case kelvo::CommandLine::Action::Run:
+        break;
+    }
+    std::vector<std::string> qtArguments = line.qtArguments;
+    std::vector<char*> qtArgv;
+    for (std::string& argument : qtArguments) qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArguments.size());
+
+    kelvo::TApplication application(qtArgc, qtArgv.data());
     try {
         application.Title = "Kelvo";
         application.setApplicationName("Kelvo");
@@ -23,9 +59,8 @@ int main(int argc, char** argv)
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config + "/kelvo");
 
-        // The reports named on the command line (the file manager's "Open With"), after
-        // Qt has taken its own options out of argv.
-        const std::vector<std::string> reports(argv + 1, argv + argc);
+        // The reports named on the command line (the file manager's "Open With").
+        const std::vector<std::string> reports = line.reports;
 
         auto* formMain = new kelvo::TFormMain;  // the first form: closing it ends the program
         formMain->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 namespace kelvo {
 
@@ -43,11 +44,34 @@ std::string LoadLastBom(std::string settingsPath)
     return line;
 }
 
+std::string AbsoluteBomPath(const std::string& bomPath)
+{
+    if (bomPath.empty() || bomPath[0] == '/') return bomPath;
+    // The current folder is the one Kelvo started in (neither Kelvo nor its dialog changes
+    // it), named as the user's shell names it ($PWD) when that is the same folder, so that
+    // the links the user went through stay in the path.
+    char* folder = get_current_dir_name();
+    if (folder == nullptr) return std::string();
+    std::string path = folder;
+    std::free(folder);
+    std::string_view rest = bomPath;
+    while (rest.substr(0, 2) == "./") {
+        rest.remove_prefix(2);
+        while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+    }
+    if (path.back() != '/') path += '/';
+    return path.append(rest);
+}
+
 void SaveLastBom(std::string settingsPath, std::string bomPath)
 {
+    // One line cannot hold a path with a line break: the previous one stays.
+    if (bomPath.find_first_of("\r\n") != std::string::npos) return;
+    const std::string absolute = AbsoluteBomPath(bomPath);
+    if (absolute.empty() && !bomPath.empty()) return;
     TextWriter out;
     if (out.Open(settingsPath) != OpenResult::Opened) return;
-    out.Write(bomPath + "\n");
+    out.Write(absolute + "\n");
     out.Close();  // a failed write only means the dialog starts empty next time
 }
 

@@ -14,8 +14,14 @@ std::string SettingsPath(const std::string& exeName);
 /// empty line, or when that line is longer than any path can be (PATH_MAX).
 std::string LoadLastBom(std::string settingsPath);
 
-/// Replaces the settings file with the BOM path and CR LF. A file that cannot be written
-/// is passed over in silence; its old content then stays whole.
+/// The path made absolute against the current folder, without resolving links ("y.bom"
+/// -> "/home/u/pcb/y.bom"); an absolute or empty one as it is. The empty text when the
+/// current folder is gone.
+std::string AbsoluteBomPath(const std::string& bomPath);
+
+/// Replaces the settings file with the BOM path, made absolute, and CR LF. A path holding
+/// CR or LF, a relative one whose folder is gone, or a file that cannot be written is
+/// passed over in silence; the file's old content then stays whole.
 void SaveLastBom(std::string settingsPath, std::string bomPath);
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <string>
@@ -17,8 +18,12 @@ public:
     QString Filter;
     std::string FileName;
 
-    /// Shows the dialog modally; true when the user accepted a file name.
+    /// Shows the dialog modally, wide enough for its columns or at the size the user gave
+    /// it last; true when the user accepted a file name.
     bool Execute(QWidget* parent);
+
+private:
+    QSize size_;
 };
 
 }  // namespace kelvo

@@ -150,5 +150,73 @@ TEST_F(SettingsTest, AFailedSaveKeepsTheRememberedPath)
     EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"Kelvo.INF"});
 }
 
+/// Works in another folder, named by PWD as a shell names it, until the object goes.
+class InFolder {
+public:
+    InFolder(const std::string& folder, const std::string& pwd) : pwd_(std::getenv("PWD") ? std::getenv("PWD") : "")
+    {
+        char* previous = get_current_dir_name();
+        previous_ = previous;
+        std::free(previous);
+        EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+        setenv("PWD", pwd.c_str(), 1);
+    }
+    ~InFolder()
+    {
+        EXPECT_EQ(chdir(previous_.c_str()), 0);
+        setenv("PWD", pwd_.c_str(), 1);
+    }
+
+private:
+    std::string previous_;
+    std::string pwd_;
+};
+
+TEST_F(SettingsTest, ARelativePathIsRememberedAgainstTheFolderKelvoStartedIn)
+{
+    // The folder is reached through a link, as a user's shell shows it: the link stays.
+    mkdir((dir / "real").c_str(), 0700);
+    ASSERT_EQ(symlink("real", (dir / "pcb").c_str()), 0);
+    const InFolder folder(dir / "pcb", dir / "pcb");
+    const std::pair<std::string, std::string> cases[] = {
+        {"y.bom", dir / "pcb/y.bom"},
+        {"./y.bom", dir / "pcb/y.bom"},
+        {".//./sub/y.bom", dir / "pcb/sub/y.bom"},
+        {"../y.bom", dir / "pcb/../y.bom"},  // no folder of the path is looked up
+        {"/abs/y.bom", "/abs/y.bom"},
+    };
+    for (const auto& [given, remembered] : cases) {
+        SaveLastBom(settings, given);
+        EXPECT_EQ(test::ReadBytes(settings), remembered + "\r\n") << given;
+    }
+}
+
+TEST_F(SettingsTest, WithoutAUsablePWDTheFoldersOwnPath)
+{
+    mkdir((dir / "real").c_str(), 0700);
+    const InFolder folder(dir / "real", "/somewhere/else");
+    SaveLastBom(settings, "y.bom");
+    EXPECT_EQ(test::ReadBytes(settings), (dir / "real/y.bom") + "\r\n");
+}
+
+TEST_F(SettingsTest, APathWithALineBreakIsNotRemembered)
+{
+    SaveLastBom(settings, "/pcb/a.BOM");
+    for (const std::string path : {"/pcb/x\ny.BOM", "/pcb/x\ry.BOM", "x\n", "\r\n"}) {
+        SaveLastBom(settings, path);
+        EXPECT_EQ(test::ReadBytes(settings), "/pcb/a.BOM\r\n");
+    }
+}
+
+TEST_F(SettingsTest, ARelativePathInAFolderThatIsGoneIsNotRemembered)
+{
+    SaveLastBom(settings, "/pcb/a.BOM");
+    mkdir((dir / "gone").c_str(), 0700);
+    const InFolder folder(dir / "gone", dir / "gone");
+    ASSERT_EQ(rmdir((dir / "gone").c_str()), 0);
+    SaveLastBom(settings, "y.bom");
+    EXPECT_EQ(test::ReadBytes(settings), "/pcb/a.BOM\r\n");
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the running program, framed by the openbox window
-# manager under Xvfb: the main window and the About box. Needs Xvfb, openbox, xdotool,
-# xprop and ImageMagick's import. Usage: tests/desktop/screenshots.sh [BUILD_DIR] [OUT_DIR]
+# manager under Xvfb: the main window, the About box, and both under a dark GTK theme
+# (Adwaita:dark through Qt's gtk3 platform theme, qt6-gtk-platformtheme). Needs Xvfb,
+# openbox, xdotool, xprop and ImageMagick's import.
+# Usage: tests/desktop/screenshots.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 build=${1:-build} out=${2:-docs}
 for tool in Xvfb openbox xdotool xprop xwininfo import; do
@@ -17,29 +19,50 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 & pids+=($!)
 sleep 1
 cp "$build/app/kelvo" "$work/kelvo"
-"$work/kelvo" 2>/dev/null & pids+=($!)
 
-# The window's frame on the screen: its client area grown by the frame's extents.
+# The windows' frames on the screen: the smallest rectangle holding each window's client
+# area grown by its frame's extents.
 shoot() {
-    local window=$1 file=$2
-    local info X Y WIDTH HEIGHT left right top bottom
-    info=$(xwininfo -id "$window")
-    X=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
-    Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
-    WIDTH=$(awk '/Width:/ { print $NF }' <<<"$info")
-    HEIGHT=$(awk '/Height:/ { print $NF }' <<<"$info")
-    read -r left right top bottom <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
-    import -window root -crop "$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))" "$file"
+    local file=$1 window info X Y WIDTH HEIGHT left right top bottom
+    local x0=100000 y0=100000 x1=0 y1=0
+    shift
+    for window in "$@"; do
+        info=$(xwininfo -id "$window")
+        X=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
+        Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
+        WIDTH=$(awk '/Width:/ { print $NF }' <<<"$info")
+        HEIGHT=$(awk '/Height:/ { print $NF }' <<<"$info")
+        read -r left right top bottom <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+        x0=$((X - left < x0 ? X - left : x0)) y0=$((Y - top < y0 ? Y - top : y0))
+        x1=$((X + WIDTH + right > x1 ? X + WIDTH + right : x1))
+        y1=$((Y + HEIGHT + bottom > y1 ? Y + HEIGHT + bottom : y1))
+    done
+    import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" "$file"
 }
 wait_for() { for _ in $(seq 100); do xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 && return; sleep 0.1; done; }
 
-main=$(wait_for '^Kelvo/B$')
-sleep 1.5
-shoot "$main" "$out/kelvo-main-window.png"
-xdotool key --window "$main" alt+h
-sleep 0.5
-xdotool key a
-about=$(wait_for '^about Kelvo/B$')
-sleep 1
-shoot "$about" "$out/kelvo-about.png"
-echo "saved $out/kelvo-main-window.png and $out/kelvo-about.png"
+# Starts Kelvo with the environment given, opens Help / About and takes the pictures:
+# shots main-window-file about-file [both-file].
+shots() {
+    local main about
+    env "$@" "$work/kelvo" 2>/dev/null & kelvo=$!
+    pids+=($kelvo)
+    main=$(wait_for '^Kelvo/B$')
+    sleep 1.5
+    [ -n "$main_file" ] && shoot "$main_file" "$main"
+    xdotool key --window "$main" alt+h
+    sleep 0.5
+    xdotool key a
+    about=$(wait_for '^about Kelvo/B$')
+    sleep 1
+    [ -n "$about_file" ] && shoot "$about_file" "$about"
+    [ -n "$both_file" ] && shoot "$both_file" "$main" "$about"
+    kill "$kelvo"
+    wait "$kelvo" 2>/dev/null || true
+}
+
+main_file=$out/kelvo-main-window.png about_file=$out/kelvo-about.png both_file=
+shots QT_QPA_PLATFORMTHEME=
+main_file= about_file= both_file=$out/kelvo-about-dark.png
+shots QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+echo "saved $out/kelvo-main-window.png, $out/kelvo-about.png and $out/kelvo-about-dark.png"

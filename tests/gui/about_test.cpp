@@ -24,14 +24,12 @@ class AboutTest : public testing::Test {
 protected:
     AboutTest()
     {
-        QPalette menuPalette = QApplication::palette("QMenu");
-        menuPalette.setColor(QPalette::Window, menuColour);
-        QApplication::setPalette(menuPalette, "QMenu");
         form = new TFormMain;
         form->move(100, 80);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
         about = new TFormVersion;
+        about->Colours.Menu = menuColour;
     }
     ~AboutTest() override
     {
@@ -87,7 +85,7 @@ TEST_F(AboutTest, TextsStandInCellsOfTheirHeightsAndColours)
 {
     WhileShown([&] {
         const QImage picture = Picture();
-        const QColor window = about->palette().color(QPalette::Window);
+        const QColor window = about->Colours.ButtonFace;
         struct Text {
             QPoint at;
             int cellHeight;  // ascent plus descent of the font the box means to use
@@ -121,6 +119,58 @@ TEST_F(AboutTest, TextsStandInCellsOfTheirHeightsAndColours)
         }
         EXPECT_EQ(QColor(picture.pixel(300, 140)), window);
     });
+}
+
+TEST_F(AboutTest, ReadableUnderADarkTheme)
+{
+    // A dark desktop theme, as Qt's Fusion style takes it from the platform.
+    const QPalette light = QApplication::palette();
+    const QPalette lightMenu = QApplication::palette("QMenu");
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    QApplication::setPalette(dark);
+    QApplication::setPalette(dark, "QMenu");
+    struct Restore {
+        QPalette light, lightMenu;
+        ~Restore()
+        {
+            QApplication::setPalette(light);
+            QApplication::setPalette(lightMenu, "QMenu");
+        }
+    } restore{light, lightMenu};
+
+    about->Colours = {};  // the box's own, not the test's menu colour
+    for (bool madeUnderIt : {false, true}) {
+        if (madeUnderIt) {
+            delete about;
+            about = new TFormVersion;  // made while the theme is dark
+        }
+        WhileShown([&] {
+            const QImage picture = Picture();
+            const QColor face(240, 240, 240);
+            EXPECT_EQ(QColor(picture.pixel(300, 140)), face);
+            EXPECT_EQ(QColor(picture.pixel(5, 5)), face);
+            EXPECT_EQ(QColor(picture.pixel(80, 65)), navy);
+            // The texts' places: black letters on mostly the light face, as on a light theme.
+            for (const QRect& place : {QRect(180, 70, 125, 15), QRect(170, 95, 125, 12), QRect(170, 25, 140, 16)}) {
+                int onFace = 0, inked = 0;
+                for (int y = place.top(); y <= place.bottom(); ++y) {
+                    for (int x = place.left(); x <= place.right(); ++x) {
+                        const QColor pixel = picture.pixel(x, y);
+                        onFace += pixel == face;
+                        inked += Distance(pixel, Qt::black) < 150;
+                    }
+                }
+                EXPECT_GT(onFace, place.width() * place.height() / 2) << place.x() << "," << place.y();
+                EXPECT_GT(inked, 10) << place.x() << "," << place.y();
+            }
+            EXPECT_EQ(about->windowTitle(), "about Kelvo/B");
+        });
+    }
 }
 
 TEST_F(AboutTest, CaptionAfterTheFirstPaint)

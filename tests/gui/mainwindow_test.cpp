@@ -11,10 +11,12 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -243,11 +245,79 @@ TEST_F(MainWindowTest, DroppedReportsConvertInTurn)
     EXPECT_TRUE(DropOnto(form, {QUrl::fromLocalFile(ToQt(dir / "b.BOM")), QUrl::fromLocalFile(ToQt(dir / "a.BOM"))}));
     EXPECT_TRUE(test::WaitFor([this] { return Exists("bCnt.txt") && Settings() == (dir / "a.BOM") + "\r\n"; }));
     ExpectIdleAfterRun(dir / "a.BOM");
+}
 
-    // Anything but local files gets no drop cursor.
-    EXPECT_FALSE(DropOnto(form, {QUrl("https://example.org/c.BOM")}));
-    EXPECT_FALSE(DropOnto(form, {QUrl::fromLocalFile(ToQt(dir / "a.BOM")), QUrl("https://example.org/c.BOM")}));
+/// A folder holding one of each thing that can be dropped but is no report.
+class DropTest : public MainWindowTest {
+protected:
+    DropTest()
+    {
+        test::WriteBytes(dir / "a.BOM", goodReport);
+        mkdir((dir / "folder.BOM").c_str(), 0700);
+        mkfifo((dir / "fifo.BOM").c_str(), 0600);
+        symlink("a.BOM", (dir / "link.BOM").c_str());
+        symlink("missing.BOM", (dir / "broken.BOM").c_str());
+    }
+    QUrl Local(const std::string& name) const { return QUrl::fromLocalFile(ToQt(name[0] == '/' ? name : dir / name)); }
+};
+
+TEST_F(DropTest, NothingButOtherThingsIsRefusedWhileDragging)
+{
+    for (const QUrl& url : {Local("folder.BOM"), Local("fifo.BOM"), Local("/dev/null"), Local("broken.BOM"),
+                            Local("missing.BOM"), QUrl("https://example.org/c.BOM")}) {
+        EXPECT_FALSE(DropOnto(form, {url})) << url.toString().toStdString();
+    }
+    EXPECT_FALSE(DropOnto(form, {Local("folder.BOM"), Local("fifo.BOM"), QUrl("https://example.org/c.BOM")}));
     EXPECT_FALSE(DropOnto(form, {}));
+    QTest::qWait(50);
+    EXPECT_EQ(form->Edit1->text(), "Select BOM file...");
+    EXPECT_FALSE(Exists("Kelvo.INF"));
+}
+
+TEST_F(DropTest, ReportsAmongOtherThingsConvertThenOneBoxNamesTheRest)
+{
+    bool named = false;
+    {
+        ModalScript script{MessageBox("Not converted, not a file:\n" + ToQt(dir / "folder.BOM") + "\n" +
+                                          ToQt(dir / "fifo.BOM") + "\nhttps://example.org/c.BOM\n" +
+                                          ToQt(dir / "broken.BOM") + "\n/dev/null",
+                                      QMessageBox::NoIcon, [&] {
+                                          EXPECT_TRUE(Exists("aAll.csv") && Exists("linkCnt.csv"));
+                                          ExpectIdleAfterRun(dir / "link.BOM");
+                                          named = true;
+                                      })};
+        EXPECT_TRUE(DropOnto(form, {Local("folder.BOM"), Local("a.BOM"), Local("fifo.BOM"),
+                                    QUrl("https://example.org/c.BOM"), Local("broken.BOM"), Local("link.BOM"),
+                                    Local("/dev/null")}));
+        EXPECT_TRUE(test::WaitFor([&] { return named && QApplication::activeModalWidget() == nullptr; }));
+    }
+    EXPECT_EQ(Settings(), (dir / "link.BOM") + "\r\n");
+    struct stat info {};
+    EXPECT_TRUE(lstat((dir / "link.BOM").c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+}
+
+TEST_F(MainWindowTest, AReportNamedRelativeIsRememberedByItsWholePath)
+{
+    test::WriteBytes(dir / "y.bom", goodReport);
+    const std::string started = std::filesystem::current_path();
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    form->ConvertFiles({"y.bom"});
+    ASSERT_EQ(chdir(started.c_str()), 0);
+    EXPECT_EQ(Settings(), (dir / "y.bom") + "\r\n");
+    {
+        ModalScript script{CancelDialog([this](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->directory().absolutePath(), ToQt(dir.Path()));
+            EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), "y.bom");
+        })};
+        QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
+    }
+
+    // A report whose name holds a line feed is converted, but one line cannot hold its
+    // path: the remembered one stays.
+    test::WriteBytes(dir / "x\ny.BOM", goodReport);
+    form->ConvertFiles({dir / "x\ny.BOM"});
+    EXPECT_TRUE(Exists("x\nyAll.csv"));
+    EXPECT_EQ(Settings(), (dir / "y.bom") + "\r\n");
 }
 
 TEST_F(MainWindowTest, SettingsGoToTheUsersFolderWhenTheProgramsIsReadOnly)
@@ -372,6 +442,46 @@ TEST_F(MainWindowTest, WholeRunThenTheNextDialogOffersTheSameBom)
         form->Open1->trigger();
     }
     ExpectIdleAfterRun(dir / "amp.BOM");
+}
+
+TEST_F(MainWindowTest, TheDialogShowsItsColumnsWholeThenKeepsTheSizeGivenIt)
+{
+    test::WriteBytes(dir / "amp.BOM", std::string(374, 'x'));
+    test::WriteBytes(dir / "Kelvo.INF", (dir / "amp.BOM") + "\r\n");
+    {
+        ModalScript script{CancelDialog([](QFileDialog* dialog) {
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(test::WaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+            QTest::qWait(50);  // the columns follow what was read
+            const QHeaderView* header = view->header();
+            for (int column = 1; column < 4; ++column) {
+                EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column)) << column;
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+            }
+            EXPECT_GE(header->sectionSize(0), 200) << "room for a report's name";
+            EXPECT_LE(header->length(), view->viewport()->width());
+            dialog->resize(dialog->width() + 57, dialog->height() + 31);
+        })};
+        ClickBomFile();
+    }
+    QSize given;
+    {
+        ModalScript script{CancelDialog([&given](QFileDialog* dialog) { given = dialog->size(); })};
+        ClickBomFile();
+    }
+    {
+        ModalScript script{CancelDialog([&given](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->size(), given);
+            given = QSize(given.width() - 100, given.height() - 50);
+            dialog->resize(given);
+        })};
+        ClickBomFile();
+    }
+    {
+        ModalScript script{CancelDialog([&given](QFileDialog* dialog) { EXPECT_EQ(dialog->size(), given); })};
+        ClickBomFile();
+    }
 }
 
 TEST_F(MainWindowTest, TabThenCommaBetweenTwoRuns)
