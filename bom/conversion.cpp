@@ -32,28 +32,42 @@ struct FileId {
     }
 };
 
-/// The outputs this conversion wrote, and for which report.
+/// The file name of a path in ASCII lower case: outputs are replaced by a rename, so only
+/// an output of the same name (in some letter case, where the file system ignores it)
+/// can be one written before.
+std::string FoldedName(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') + 1);
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+/// The outputs this conversion wrote, and for which report. Files are compared by what
+/// they are on disk, but only where the names could be one: a batch of reports with
+/// outputs of other names costs no look-up at all.
 class WrittenOutputs {
 public:
     /// The report (as named) of another report whose output is now at path, or nothing.
-    std::optional<std::string> WrittenForAnother(const std::string& path, const FileId& report) const
+    std::optional<std::string> WrittenForAnother(const std::string& path, const std::string& report) const
     {
-        const FileId output = FileId::Of(path);
+        const std::string name = FoldedName(path);
         for (const Written& written : outputs_) {
-            if (written.output == output && !(written.report == report)) return written.name;
+            if (written.name != name || written.report == report) continue;
+            if (FileId::Of(written.path) == FileId::Of(path) && !(FileId::Of(written.report) == FileId::Of(report))) {
+                return written.report;
+            }
         }
         return std::nullopt;
     }
-    void Add(const std::string& path, const FileId& report, const std::string& name)
-    {
-        outputs_.push_back({FileId::Of(path), report, name});
-    }
+    void Add(const std::string& path, const std::string& report) { outputs_.push_back({path, FoldedName(path), report}); }
 
 private:
     struct Written {
-        FileId output;
-        FileId report;
+        std::string path;
         std::string name;
+        std::string report;
     };
     std::vector<Written> outputs_;
 };
@@ -78,10 +92,9 @@ public:
             return false;
         };
         try {
-            const FileId id = FileId::Of(report);
             const std::vector<Planned> outputs = Outputs(report);
             for (const Planned& planned : outputs) {
-                if (auto other = written_.WrittenForAnother(planned.path, id)) {
+                if (auto other = written_.WrittenForAnother(planned.path, report)) {
                     return failed({Failure::Kind::WouldReplace, report, planned.path, *other});
                 }
             }
@@ -90,7 +103,7 @@ public:
                 return failed(*read);
             }
             reporter_.Read(report);
-            return WriteOutputs(report, id, outputs);
+            return WriteOutputs(report, outputs);
         } catch (const std::bad_alloc&) {
             return failed({Failure::Kind::OutOfMemory, report, "", ""});
         } catch (const std::exception& error) {
@@ -113,7 +126,7 @@ private:
         return outputs;
     }
 
-    bool WriteOutputs(const std::string& report, const FileId& id, const std::vector<Planned>& outputs)
+    bool WriteOutputs(const std::string& report, const std::vector<Planned>& outputs)
     {
         const std::string date = NowText();
         std::optional<ListTable> allParts;
@@ -143,7 +156,7 @@ private:
                 reporter_.Failed(*result);
                 ok = false;
             } else {
-                written_.Add(planned.path, id, report);
+                written_.Add(planned.path, report);
                 reporter_.Written(report, planned.path, planned.output);
             }
         }
