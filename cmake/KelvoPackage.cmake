@@ -18,6 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://example.org/kelvo)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# xdg-open opens the workbook in the spreadsheet program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 # Debian's own file permissions in the control archive, which lintian expects.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis, then the long description (lintian: lines of 80 characters at most, none
