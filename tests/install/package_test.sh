@@ -83,15 +83,16 @@ grep -q "<project_license>MIT</project_license>" "$root/usr/share/metainfo/org.e
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.kelvo.metainfo.xml" ||
     fail "metainfo names no release $version"
 
-# The packaged converter gives the same bytes as the build's own. The lists name the report,
-# so both convert it in the same folder.
+# The packaged converter gives the same bytes as the build's own but for the third line, the
+# time of the conversion. The lists name the report, so both convert it in the same folder.
 mkdir "$work/report" "$work/packaged"
 cp "$source/examples/amp.BOM" "$work/report/"
 "$root/usr/bin/kelvo-convert" "$work/report/amp.BOM" >/dev/null || fail "packaged kelvo-convert failed"
 mv "$work/report/ampAll.csv" "$work/report/ampCnt.csv" "$work/packaged/" || fail "packaged kelvo-convert wrote no lists"
 "$build/cli/kelvo-convert" "$work/report/amp.BOM" >/dev/null
 for list in ampAll.csv ampCnt.csv; do
-    cmp -s "$work/packaged/$list" "$work/report/$list" || fail "packaged kelvo-convert wrote another $list"
+    cmp -s <(sed 3d "$work/packaged/$list") <(sed 3d "$work/report/$list") ||
+        fail "packaged kelvo-convert wrote another $list"
 done
 
 # Debian's own checkers: no error and no warning.
