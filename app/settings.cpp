@@ -16,7 +16,12 @@ std::string SettingsPath(const std::string& exeName)
 {
     const std::string folder = ExtractFilePath(exeName);
     const std::string beside = folder + "Kelvo.INF";
-    if (FileExists(beside) || access(folder.empty() ? "." : folder.c_str(), W_OK) == 0) return beside;
+    // The system's program folders belong to the package manager, which must be able to
+    // take Kelvo away whole: no file of the user's goes there, not even when root runs it.
+    const bool systemFolder = folder == "/usr/bin/" || folder == "/usr/local/bin/";
+    if (!systemFolder && (FileExists(beside) || access(folder.empty() ? "." : folder.c_str(), W_OK) == 0)) {
+        return beside;
+    }
 
     // A system-wide install: the user's own configuration folder, as the XDG rules say.
     const char* config = std::getenv("XDG_CONFIG_HOME");

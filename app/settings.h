@@ -5,8 +5,9 @@
 namespace kelvo {
 
 /// Where the settings file is: "Kelvo.INF" beside the executable when that folder is
-/// writable or the file is already there; otherwise $XDG_CONFIG_HOME/kelvo/Kelvo.INF
-/// (~/.config/kelvo/Kelvo.INF), whose folder is made when missing.
+/// writable or the file is already there; otherwise, and always for /usr/bin and
+/// /usr/local/bin, $XDG_CONFIG_HOME/kelvo/Kelvo.INF (~/.config/kelvo/Kelvo.INF), whose
+/// folder is made when missing.
 std::string SettingsPath(const std::string& exeName);
 
 /// The BOM path remembered in the settings file: its first line, read whole. The empty

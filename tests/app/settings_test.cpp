@@ -131,6 +131,10 @@ TEST_F(SettingsTest, BesideTheProgramOrInTheUsersConfiguration)
     EXPECT_EQ(SettingsPath(dir / "missing/kelvo"), dir / "config/kelvo/Kelvo.INF");
     struct stat info {};
     EXPECT_EQ(stat((dir / "config/kelvo").c_str(), &info), 0);
+    // The system's program folders, also when root, who can write in them, runs Kelvo.
+    for (const char* program : {"/usr/bin/kelvo", "/usr/local/bin/kelvo"}) {
+        EXPECT_EQ(SettingsPath(program), dir / "config/kelvo/Kelvo.INF") << program;
+    }
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", (dir / "home").c_str(), 1);
     mkdir((dir / "home").c_str(), 0700);

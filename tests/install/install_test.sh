@@ -31,7 +31,9 @@ for size in 16 22 24 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/kelvo.png
     [ "$(head -c 4 "$icon" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no PNG icon at $size"
 done
-[ -s "$prefix/share/man/man1/kelvo-convert.1" ] || fail "no manual page"
+for page in kelvo kelvo-convert; do
+    gzip -t "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || fail "no gzipped manual page for $page"
+done
 
 cp "$source/examples/amp.BOM" "$work/amp.BOM"
 [ "$("$prefix/bin/kelvo-convert" "$work/amp.BOM")" = "$work/ampAll.csv
