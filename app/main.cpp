@@ -1,6 +1,7 @@
 #include "KelvoMain.h"
 #include "Version.h"
 #include "application.h"
+#include "signals.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    kelvo::InstallSignalHandling();  // no temporary file outlives a signal; SIGXFSZ is a write error
     kelvo::TApplication application(argc, argv);
     try {
         application.Title = "Kelvo";
