@@ -3,6 +3,10 @@
 // - KELVO_FAIL_ALLOC_AFTER_CREATE=N: once the program has made N new files with O_TMPFILE
 //   (each list makes one), every allocation fails until that file is linked into place
 //   or given up, as when memory runs out in the middle of writing a list;
+// - KELVO_NO_TMPFILE=1: opening with O_TMPFILE fails with EOPNOTSUPP, as on a file system
+//   without it (FAT, older network file systems);
+// - KELVO_STOP_AT_RENAME=1: the process stops itself (SIGSTOP) just before its first
+//   renameat, where a temporary name stands beside the output, for a test to signal it;
 // - KELVO_FAIL_READ_AFTER=N: once N bytes have been read with read(), every further read
 //   fails with EIO, as a failing disk does in the middle of a report.
 
@@ -11,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <algorithm>
@@ -55,6 +60,11 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
     va_start(rest, flags);
     const mode_t mode = (flags & (O_CREAT | __O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
     va_end(rest);
+    static const bool noTmpfile = Setting("KELVO_NO_TMPFILE") == 1;
+    if (noTmpfile && (flags & __O_TMPFILE) == __O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     const int fd = real(folder, path, flags, mode);
     if ((flags & __O_TMPFILE) == __O_TMPFILE && fd >= 0 && filesLeft > 0 && --filesLeft == 0) {
         failingAllocations = true;
@@ -75,6 +85,17 @@ extern "C" int close(int fd)
     static const auto real = Next<int (*)(int)>("close");
     if (fd == failingFile) failingAllocations = false;
     return real(fd);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    static bool stop = Setting("KELVO_STOP_AT_RENAME") == 1;
+    if (stop) {
+        stop = false;
+        raise(SIGSTOP);
+    }
+    return real(fromFolder, from, toFolder, to);
 }
 
 extern "C" ssize_t read(int fd, void* buffer, std::size_t size)
