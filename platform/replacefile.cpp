@@ -24,18 +24,24 @@
 // file). Only when it is complete does it get a name: linkat through /proc/self/fd/N
 // (AT_EMPTY_PATH needs a capability ordinary users lack), straight onto the target's name
 // when there was no target, else onto a temporary ".kelvo-" name that renameat moves over
-// the target at once. Every name is taken relative to a descriptor of the target's folder,
-// so a folder renamed meanwhile cannot send the file elsewhere. Without /proc the link
-// fails and so does the replacement: closed, not open.
+// the target at once. In that moment another user could swap the temporary name too, but
+// what then lands at the target is theirs, and nothing is ever written through it (they
+// could replace the target afterwards just as well). Every name is taken relative to a
+// descriptor of the target's folder, so a folder renamed meanwhile cannot send the file
+// elsewhere. Without /proc the link fails and so does the replacement: closed, not open.
 //
 // Where the file system has no O_TMPFILE (FAT, some network and FUSE file systems), the
 // file is made in a private folder, mode 0700, beside the target: opened with O_NOFOLLOW
 // and checked (our own, written by no one else) before use, so that no one else can add,
 // rename or replace anything in it; the library gets /proc/self/fd/DIR/NAME.
 //
-// Only the calls that safety needs: no umask (O_TMPFILE applies it to a new file), fchmod
-// only to copy a replaced file's mode, fchown only where the owner or group differ, an
-// access check only where the permission bits cannot tell.
+// Only the calls that safety needs: the umask is read once (O_TMPFILE applies it to the
+// new file, so fchmod is needed only where it took bits of a replaced file's mode), the
+// ids once, fchown only where the owner or group differ, an access check only where the
+// permission bits cannot tell. Begin hands out a second descriptor that the caller closes
+// before Commit: a failing close (a network file system reports write errors there) is
+// then seen before the target is replaced, and a caller that gives the file to a library
+// by name can close its own without losing the file.
 
 namespace kelvo {
 

@@ -10,11 +10,13 @@ namespace kelvo {
 void InstallSignalHandling();
 
 /// A temporary name that a signal must remove: the entry `name` in the folder open as
-/// `folder`, a file, or an empty folder when `isFolder`. Register it before the name is
-/// made, unregister it once it is gone or renamed. Fails (-1) when the table is full or
-/// the name longer than the table holds (kMaxTemporaryName); returns a slot to pass to
-/// UnregisterTemporary. Safe from several threads.
+/// `folder` (which must stay open meanwhile), a file, or an empty folder when `isFolder`
+/// (removed after the files). Register it before the name is made, unregister it once it
+/// is gone or renamed. Returns a slot for UnregisterTemporary, or -1 when the table is
+/// full or the name longer than kMaxTemporaryName: then a signal leaves the name behind.
+/// Safe from several threads.
 int RegisterTemporary(int folder, const char* name, bool isFolder);
+/// Takes the name out of the table; -1 is ignored.
 void UnregisterTemporary(int slot);
 
 /// The longest name (bytes) RegisterTemporary takes.
