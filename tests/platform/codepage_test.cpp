@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -158,18 +161,28 @@ TEST(LocaleText, ALegacyCharacterSetIsDecoded)
     const test::TempDir locales;
     const std::string made = "localedef -i de_DE -f ISO-8859-1 " + locales / "de_DE.ISO-8859-1" + " >/dev/null 2>&1";
     if (std::system(made.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.ISO-8859-1 here";
-    Environment environment;
-    environment.Set("LOCPATH", locales.Path().c_str());
-    const TimeLocale restore;
-    ASSERT_NE(std::setlocale(LC_TIME, "de_DE.ISO-8859-1"), nullptr);
-    // What strftime writes for March in that locale, and what the workbook must show.
-    std::tm march{};
-    march.tm_mon = 2;
-    char month[32];
-    ASSERT_GT(std::strftime(month, sizeof month, "%B", &march), 0U);
-    EXPECT_EQ(std::string(month), "M\xe4rz");
-    EXPECT_EQ(LocaleTextToUtf8(month, LC_TIME), "M\xc3\xa4rz");
-    EXPECT_EQ(LocaleTextToUtf8("M\xe4rz", LC_CTYPE), "M\xef\xbf\xbdrz") << "LC_CTYPE is still C: ASCII";
+    // In a child process: glibc's setlocale keeps a little memory for LOCPATH for good,
+    // which LeakSanitizer would count against this program.
+    test::WriteBytes(locales / "result", "not run");
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("LOCPATH", locales.Path().c_str(), 1);
+        std::string result = "no such locale";
+        if (std::setlocale(LC_TIME, "de_DE.ISO-8859-1") != nullptr) {
+            // What strftime writes for March in that locale, decoded as the workbook needs.
+            std::tm march{};
+            march.tm_mon = 2;
+            char month[32] = {};
+            std::strftime(month, sizeof month, "%B", &march);
+            result = std::string(month) + " " + LocaleTextToUtf8(month, LC_TIME) + " " +
+                     LocaleTextToUtf8(month, LC_CTYPE);  // LC_CTYPE is still C: ASCII
+        }
+        test::WriteBytes(locales / "result", result);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(test::ReadBytes(locales / "result"), "M\xe4rz M\xc3\xa4rz M\xef\xbf\xbdrz");
 }
 
 }  // namespace

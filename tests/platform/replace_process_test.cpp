@@ -159,6 +159,7 @@ TEST(ReplaceProcess, AnotherUsersSymlinksNeverRedirectAnOutput)
 
 TEST(ReplaceProcess, WithoutProcNothingIsReplaced)
 {
+    if (test::sanitized) GTEST_SKIP() << "AddressSanitizer itself needs /proc";
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to unmount /proc in a mount namespace of its own";
     if (std::system("unshare --mount --propagation private true 2>/dev/null") != 0) {
         GTEST_SKIP() << "cannot make a mount namespace here";
