@@ -7,9 +7,13 @@
 #include <xlsxwriter.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -99,6 +103,23 @@ TEST_F(CheckWorkbookTest, ASheetCutShortByAFullDiskFailsThoughItsCrcIsGood)
         MakeWorkbook(book, {3, 9999}, dir.Path().c_str());  // libxlsxwriter 1.1.4 says LXW_NO_ERROR
     }
     EXPECT_EQ(CheckWorkbook(book, Written({3, 9999})), "sheet \"Sheet2\" of the workbook written is cut short");
+}
+
+TEST_F(CheckWorkbookTest, AFullFileSystemUnderTheLibrarysTemporaryFilesIsCaught)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const std::string tmp = dir / "tmp";
+    mkdir(tmp.c_str(), 0700);
+    if (mount("kelvo-test", tmp.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{tmp};
+    MakeWorkbook(book, {3, 9999}, tmp.c_str());  // libxlsxwriter 1.1.4 says LXW_NO_ERROR
+    const std::string reason = CheckWorkbook(book, Written({3, 9999}));
+    EXPECT_NE(reason.find(" of the workbook written is cut short"), std::string::npos) << reason;
 }
 
 TEST_F(CheckWorkbookTest, ASheetWithRowsMissingFailsThoughItsArchiveIsSound)
