@@ -5,6 +5,7 @@
 #include "kelvoversion.h"
 #include "paths.h"
 #include "settings.h"
+#include "signals.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArguments.size());
 
+    kelvo::InstallSignalHandling();  // no temporary file outlives a signal; SIGXFSZ is a write error
     kelvo::TApplication application(qtArgc, qtArgv.data());
     try {
         application.Title = "Kelvo";

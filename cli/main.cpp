@@ -1,4 +1,5 @@
 #include "convert.h"
+#include "signals.h"
 
 #include <clocale>
 #include <cstdio>
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    kelvo::InstallSignalHandling();  // no temporary file outlives a signal; SIGXFSZ is a write error
     std::setlocale(LC_TIME, "");  // the lists' date-time line follows the user's locale
     int status = kelvo::ConvertMain(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
     // A script reads the written lists' paths from stdout: losing them is a failure.

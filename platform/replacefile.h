@@ -4,8 +4,16 @@
 
 namespace kelvo {
 
+/// How Begin or Commit failed.
+enum class ReplaceFailure {
+    None,
+    InUse,  ///< a spreadsheet program's lock file stands beside the target ("File in Use...")
+    Other,  ///< any other reason ("File Error...")
+};
+
 /// A new file written beside a target that takes the target's place only once it is
-/// complete, so that a failure at any point leaves the target as it was.
+/// complete, so that a failure at any point leaves the target as it was. While it is
+/// written, no other user can rename, replace or reach the new file by a name.
 class FileReplacement {
 public:
     FileReplacement() = default;
@@ -14,28 +22,59 @@ public:
     /// A replacement that was not committed is removed.
     ~FileReplacement();
 
-    /// Checks the target and creates the new, empty file beside it; its descriptor, or -1
-    /// (see Reason) for a folder, a device or a FIFO at the path, a file there that is
-    /// read-only (no write permission bit, even for root), or a folder where no file can
-    /// be created. A symbolic link at the path will be replaced, never written through.
-    /// The new file has the permissions of the file it replaces, or those of a new file.
+    /// Checks the target and creates the new, empty file beside it; a descriptor of it for
+    /// the caller to write and close (before Commit, so that a failing close is seen), or
+    /// -1 (see Reason and Failure) for a folder, a device or a FIFO at the path, a file
+    /// there that is read-only (no write permission bit, even for root) or that this user
+    /// may not write, a folder where no file can be created, or a spreadsheet's lock file
+    /// beside the target (LibreOffice's ".~lock.NAME#", Excel's "~$NAME"). A symbolic
+    /// link at the path will be replaced, never written through. The new file gets the
+    /// permissions of the file it replaces (and, made by root, its owner), or 0666 less
+    /// the umask.
     int Begin(const std::string& path);
-    /// Where the new file is, while it is not committed.
-    const std::string& NewPath() const { return newPath_; }
-    /// Renames the new file over the target; false (see Reason) when that failed.
+    /// A name that reaches the new file and nothing else, for a library that opens its
+    /// output by name ("/proc/self/fd/N..."); empty when no replacement is in progress.
+    const std::string& LibraryPath() const { return libraryPath_; }
+    /// The former name of LibraryPath, kept until the workbook writer moves to it.
+    const std::string& NewPath() const { return libraryPath_; }
+    /// The replacement's own descriptor of the new file, open until Commit or Abandon, to
+    /// read the finished file back (pread: the offset is shared with Begin's descriptor).
+    /// Never close it.
+    int Descriptor() const { return fd_; }
+    /// Puts the new file in the target's place; false (see Reason), and the target as it
+    /// was, when that failed. Needs /proc (fails closed without it).
     bool Commit();
     /// Removes the new file; the target stays as it was.
     void Abandon();
-    /// Why Begin or Commit failed, in the system's words ("Permission denied").
+    /// Why Begin or Commit failed, in the system's words ("Permission denied"), or for
+    /// InUse a sentence naming the file, who holds it where the lock file says so, and
+    /// what to do.
     const std::string& Reason() const { return reason_; }
+    ReplaceFailure Failure() const { return failure_; }
 
 private:
-    std::string path_;
-    std::string newPath_;
+    bool Fail(int error);
+    int FailBegin(int error) { return Fail(error), -1; }
+    bool MakeInPrivateFolder(unsigned mode);
+
+    int folder_ = -1;       // the target's folder
+    int fd_ = -1;           // the new file
+    int privateFolder_ = -1;  // only where the file system has no O_TMPFILE
+    std::string name_;      // the target's name in its folder
+    std::string privateName_;
+    std::string libraryPath_;
+    int privateSlots_[2] = {-1, -1};
+    bool replacing_ = false;  // a file stands at the target
     std::string reason_;
+    ReplaceFailure failure_ = ReplaceFailure::None;
 };
 
 /// The system's words for an errno value.
 std::string SystemReason(int error);
+
+/// The sentence for a target with a spreadsheet's lock file beside it (see Reason), or ""
+/// when there is none. `folder` is a descriptor of the target's folder, `name` the
+/// target's name in it. The holder's name is read from the lock file's first bytes.
+std::string SpreadsheetLock(int folder, const std::string& name);
 
 }  // namespace kelvo

@@ -122,16 +122,9 @@ OpenResult TextWriter::Open(const std::string& path)
     failed_ = false;
     used_ = 0;
     reason_.clear();
-    const int fd = replacement_.Begin(path);
-    if (fd < 0) {
+    fd_ = replacement_.Begin(path);
+    if (fd_ < 0) {
         Fail(replacement_.Reason());
-        return OpenResult::NoFile;
-    }
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        Fail(errno);
-        ::close(fd);
-        replacement_.Abandon();
         return OpenResult::NoFile;
     }
     return OpenResult::Opened;
@@ -155,20 +148,23 @@ void TextWriter::Flush()
 
 void TextWriter::WriteFile(std::string_view bytes)
 {
-    if (file_ == nullptr || failed_ || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno);
+    while (fd_ >= 0 && !failed_ && !bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return Fail(written < 0 ? errno : ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 bool TextWriter::Close()
 {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         if (reason_.empty()) reason_ = SystemReason(EBADF);
         return false;
     }
     Flush();
-    errno = 0;
-    if (std::fclose(file_) != 0) Fail(errno);
-    file_ = nullptr;
+    if (::close(fd_) != 0) Fail(errno);
+    fd_ = -1;
     if (!failed_ && !replacement_.Commit()) Fail(replacement_.Reason());
     replacement_.Abandon();
     return !failed_;
@@ -184,8 +180,8 @@ void TextWriter::Fail(std::string reason)
 
 void TextWriter::GiveUp()
 {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     replacement_.Abandon();
 }
 

@@ -65,8 +65,9 @@ public:
     ~TextWriter();
 
     /// Starts the file, as FileReplacement::Begin does: NoFile, and nothing written, for a
-    /// folder, a device, a FIFO or a read-only file at the path. A symbolic link there is
-    /// replaced, never written through; a replaced file's permissions are kept.
+    /// folder, a device, a FIFO or a read-only file at the path, or a spreadsheet's lock
+    /// file beside it (see InUse). A symbolic link there is replaced, never written
+    /// through; a replaced file's permissions are kept.
     OpenResult Open(const std::string& path);
     void Write(std::string_view text);
     /// Writes bytes that hold no "\n" as they are, skipping the search for line feeds.
@@ -83,8 +84,12 @@ public:
     /// Finishes the file and puts it in the target's place; false, and the target left
     /// as it was, when anything written since the open did not reach the disk.
     bool Close();
-    /// Why the open or the close failed, in the system's words ("No space left on device").
+    /// Why the open or the close failed, in the system's words ("No space left on device"),
+    /// or the sentence of FileReplacement::Reason when a spreadsheet has the file open.
     const std::string& Reason() const { return reason_; }
+    /// True when the open failed because a spreadsheet program has the file open
+    /// (its lock file stands beside it): "File in Use..." rather than "File Error...".
+    bool InUse() const { return replacement_.Failure() == ReplaceFailure::InUse; }
 
 private:
     void Flush();
@@ -93,7 +98,7 @@ private:
     void Fail(std::string reason);
     void GiveUp();
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     FileReplacement replacement_;
     char buffer_[64 * 1024];
     std::size_t used_ = 0;

@@ -327,7 +327,7 @@ TEST_F(ConvertTest, RunningOutOfMemoryInAWriterEndsOnlyThatBom)
     Report("b.BOM");
     test::WriteBytes(dir / "aAll.csv", "the old complete list\r\n");
     test::ProcessSetup failInFirstList;
-    failInFirstList.environment = "LD_PRELOAD=" KELVO_FAULTS " KELVO_FAIL_ALLOC_AFTER_FDOPEN=1 ";
+    failInFirstList.environment = "LD_PRELOAD=" KELVO_FAULTS " KELVO_FAIL_ALLOC_AFTER_CREATE=1 ";
     const auto result = Run({"a.BOM", "b.BOM"}, failInFirstList);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "a.BOM: out of memory\n");

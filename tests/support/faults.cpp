@@ -1,15 +1,22 @@
 // Preloaded into kelvo-convert by the tests to make faults happen where they are hard to
 // make otherwise:
-// - KELVO_FAIL_ALLOC_AFTER_FDOPEN=N: once the program has opened N streams with fdopen
-//   (each list opens one), every allocation fails until that file is renamed into place
-//   or removed, as when memory runs out in the middle of writing a list;
+// - KELVO_FAIL_ALLOC_AFTER_CREATE=N: once the program has made N new files with O_TMPFILE
+//   (each list makes one), every allocation fails until that file is linked into place
+//   or given up, as when memory runs out in the middle of writing a list;
+// - KELVO_NO_TMPFILE=1: opening with O_TMPFILE fails with EOPNOTSUPP, as on a file system
+//   without it (FAT, older network file systems);
+// - KELVO_STOP_AT_RENAME=1: the process stops itself (SIGSTOP) just before its first
+//   renameat, where a temporary name stands beside the output, for a test to signal it;
 // - KELVO_FAIL_READ_AFTER=N: once N bytes have been read with read(), every further read
 //   fails with EIO, as a failing disk does in the middle of a report.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +26,7 @@ extern "C" void* __libc_malloc(std::size_t size);
 namespace {
 
 bool failingAllocations = false;
+int failingFile = -1;  // the new file whose writing runs out of memory
 
 template <typename Function>
 Function Next(const char* name)
@@ -44,27 +52,50 @@ extern "C" void* malloc(std::size_t size)
     return __libc_malloc(size);
 }
 
-extern "C" std::FILE* fdopen(int fd, const char* mode)
+extern "C" int openat(int folder, const char* path, int flags, ...)
 {
-    static const auto real = Next<std::FILE* (*)(int, const char*)>("fdopen");
-    static long streamsLeft = Setting("KELVO_FAIL_ALLOC_AFTER_FDOPEN");
-    std::FILE* stream = real(fd, mode);
-    if (streamsLeft > 0 && --streamsLeft == 0) failingAllocations = true;
-    return stream;
+    static const auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+    static long filesLeft = Setting("KELVO_FAIL_ALLOC_AFTER_CREATE");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | __O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    static const bool noTmpfile = Setting("KELVO_NO_TMPFILE") == 1;
+    if (noTmpfile && (flags & __O_TMPFILE) == __O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int fd = real(folder, path, flags, mode);
+    if ((flags & __O_TMPFILE) == __O_TMPFILE && fd >= 0 && filesLeft > 0 && --filesLeft == 0) {
+        failingAllocations = true;
+        failingFile = fd;
+    }
+    return fd;
 }
 
-extern "C" int rename(const char* from, const char* to)
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
 {
-    static const auto real = Next<int (*)(const char*, const char*)>("rename");
+    static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
     failingAllocations = false;
-    return real(from, to);
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
-extern "C" int unlink(const char* path)
+extern "C" int close(int fd)
 {
-    static const auto real = Next<int (*)(const char*)>("unlink");
-    failingAllocations = false;
-    return real(path);
+    static const auto real = Next<int (*)(int)>("close");
+    if (fd == failingFile) failingAllocations = false;
+    return real(fd);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    static bool stop = Setting("KELVO_STOP_AT_RENAME") == 1;
+    if (stop) {
+        stop = false;
+        raise(SIGSTOP);
+    }
+    return real(fromFolder, from, toFolder, to);
 }
 
 extern "C" ssize_t read(int fd, void* buffer, std::size_t size)

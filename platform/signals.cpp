@@ -1,0 +1,89 @@
+#include "signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+
+namespace kelvo {
+
+namespace {
+
+// The table the handler reads. A slot goes Free -> Claimed (being filled in, invisible
+// to the handler) -> Published -> Free; the handler acts on Published slots only, so it
+// never sees a half-written name. Lock-free atomics are async-signal-safe.
+enum SlotState : int { Free, Claimed, Published };
+
+struct Slot {
+    std::atomic<int> state{Free};
+    int folder = -1;
+    bool isFolder = false;
+    char name[kMaxTemporaryName + 1] = {};
+};
+
+constexpr int kSlots = 16;  // a few outputs at a time, two entries each at most
+Slot table[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+/// Removes what is in progress and ends the process by the same signal. Only
+/// async-signal-safe calls: unlinkat, signal, raise.
+extern "C" void RemoveTemporariesAndDie(int signalNumber)
+{
+    const int savedErrno = errno;
+    // Files first, so that the folders holding them are empty when their turn comes.
+    for (const bool folders : {false, true}) {
+        for (Slot& slot : table) {
+            if (slot.state.load(std::memory_order_acquire) != Published || slot.isFolder != folders) continue;
+            unlinkat(slot.folder, slot.name, folders ? AT_REMOVEDIR : 0);
+        }
+    }
+    std::signal(signalNumber, SIG_DFL);
+    // The signal is blocked while its handler runs: it strikes as soon as we return.
+    std::raise(signalNumber);
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void InstallSignalHandling()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int signalNumber : handledSignals) {
+        struct sigaction previous {};
+        if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporariesAndDie;
+        sigfillset(&action.sa_mask);  // no other of our signals runs the table meanwhile
+        action.sa_flags = SA_RESTART;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+int RegisterTemporary(int folder, const char* name, bool isFolder)
+{
+    const std::size_t length = std::strlen(name);
+    if (length > static_cast<std::size_t>(kMaxTemporaryName)) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = Free;
+        if (!table[i].state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) continue;
+        table[i].folder = folder;
+        table[i].isFolder = isFolder;
+        std::memcpy(table[i].name, name, length + 1);
+        table[i].state.store(Published, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int slot)
+{
+    if (slot >= 0 && slot < kSlots) table[slot].state.store(Free, std::memory_order_release);
+}
+
+}  // namespace kelvo

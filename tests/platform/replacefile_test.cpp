@@ -1,0 +1,323 @@
+#include "replacefile.h"
+#include "signals.h"
+#include "testfiles.h"
+#include "textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A file system without O_TMPFILE (FAT, older network file systems) answers EOPNOTSUPP.
+// This program stands in for one when asked: its openat comes before the C library's.
+namespace {
+bool noTmpfile = false;
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, ...)>(dlsym(RTLD_NEXT, "openat"));
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | __O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    if (noTmpfile && (flags & __O_TMPFILE) == __O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(folder, path, flags, mode);
+}
+
+namespace kelvo {
+namespace {
+
+using Names = std::vector<std::string>;
+
+/// Runs the tests of a fixture once with O_TMPFILE and once without.
+class FileReplacementTest : public testing::TestWithParam<bool> {
+protected:
+    FileReplacementTest() { noTmpfile = !GetParam(); }
+    ~FileReplacementTest() override { noTmpfile = false; }
+
+    /// The names in the test's folder while a replacement is in progress.
+    Names Here() const { return test::FolderNames(dir.Path()); }
+
+    test::TempDir dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(, FileReplacementTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithTmpfile" : "InAPrivateFolder";
+                         });
+
+TEST_P(FileReplacementTest, TheLibraryPathReachesTheNewFileAndNothingElse)
+{
+    test::WriteBytes(dir / "amp.xlsx", "old");
+    FileReplacement replacement;
+    const int fd = replacement.Begin(dir / "amp.xlsx");
+    ASSERT_GE(fd, 0) << replacement.Reason();
+    ::close(fd);  // the library opens the file by the name it is given
+    EXPECT_EQ(replacement.LibraryPath().rfind("/proc/self/fd/", 0), 0U) << replacement.LibraryPath();
+    std::FILE* file = std::fopen(replacement.LibraryPath().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fputs("PK new workbook", file), 1);
+    EXPECT_EQ(std::fclose(file), 0);
+
+    // Read back through the descriptor before anything is replaced.
+    char bytes[64] = {};
+    EXPECT_EQ(pread(replacement.Descriptor(), bytes, sizeof bytes, 0), 15);
+    EXPECT_STREQ(bytes, "PK new workbook");
+    EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "old");
+    if (GetParam()) {
+        EXPECT_EQ(Here(), Names{"amp.xlsx"}) << "no name that another user could swap";
+    } else {
+        const Names names = Here();
+        ASSERT_EQ(names.size(), 2U);
+        EXPECT_EQ(names[0].rfind(".kelvo-", 0), 0U) << names[0];
+        struct stat info {};
+        ASSERT_EQ(lstat((dir / names[0]).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700U);
+    }
+
+    ASSERT_TRUE(replacement.Commit()) << replacement.Reason();
+    EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "PK new workbook");
+    EXPECT_EQ(Here(), Names{"amp.xlsx"});
+    EXPECT_EQ(replacement.LibraryPath(), "");
+    EXPECT_EQ(replacement.Descriptor(), -1);
+}
+
+TEST_P(FileReplacementTest, NothingStaysOfAReplacementGivenUp)
+{
+    test::WriteBytes(dir / "list.csv", "old");
+    {
+        FileReplacement replacement;
+        const int fd = replacement.Begin(dir / "list.csv");
+        ASSERT_GE(fd, 0) << replacement.Reason();
+        EXPECT_EQ(write(fd, "half", 4), 4);
+        ::close(fd);
+        replacement.Abandon();
+        EXPECT_FALSE(replacement.Commit()) << "nothing left to commit";
+        EXPECT_GE(replacement.Begin(dir / "new.csv"), 0);  // dropped by the destructor, never closed
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "list.csv"), "old");
+    EXPECT_EQ(Here(), Names{"list.csv"});
+}
+
+TEST_P(FileReplacementTest, ModesAndOwnersOfReplacedFilesAreKept)
+{
+    struct Case {
+        mode_t mode;
+        mode_t umask;
+        uid_t owner;  // a root test hands the file to another user first
+    };
+    const Case cases[] = {
+        {0644, 022, 0}, {0600, 077, 0}, {0666, 077, 0}, {0620, 002, 0}, {0604, 022, 65534}, {0664, 022, 65534},
+    };
+    for (const Case& c : cases) {
+        const bool root = geteuid() == 0;
+        if (c.owner != 0 && !root) continue;
+        test::WriteBytes(dir / "shared", "old");
+        ASSERT_EQ(chmod((dir / "shared").c_str(), c.mode), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(chown((dir / "shared").c_str(), c.owner, c.owner), 0);
+        }
+        const mode_t mask = umask(c.umask);
+        FileReplacement replacement;
+        const int fd = replacement.Begin(dir / "shared");
+        umask(mask);
+        ASSERT_GE(fd, 0) << replacement.Reason();
+        ::close(fd);
+        ASSERT_TRUE(replacement.Commit()) << replacement.Reason();
+        struct stat info {};
+        ASSERT_EQ(stat((dir / "shared").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << std::oct << c.mode << " umask " << c.umask;
+        if (root) {
+            EXPECT_EQ(info.st_uid, c.owner) << std::oct << c.mode;
+        }
+    }
+}
+
+TEST_P(FileReplacementTest, ANewFileGetsTheUmasksMode)
+{
+    const mode_t mask = umask(027);
+    FileReplacement replacement;
+    const int fd = replacement.Begin(dir / "fresh");
+    umask(mask);
+    ASSERT_GE(fd, 0) << replacement.Reason();
+    ::close(fd);
+    ASSERT_TRUE(replacement.Commit()) << replacement.Reason();
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+}
+
+TEST(SpreadsheetLock, AnOpenOutputIsNotReplaced)
+{
+    const std::string advice = ": close it and convert again, or delete ";
+    struct Case {
+        const char* lockName;
+        std::string bytes;
+        std::string holder;  // as the reason shows it
+    };
+    const Case cases[] = {
+        {".~lock.amp.xlsx#", "Some User,host,someone,14.12.2026 10:00,file:///home/someone/.config/libreoffice/4;",
+         " (Some User)"},
+        {".~lock.amp.xlsx#", ",host,jdoe,14.12.2026 10:00,file:///x;", " (jdoe)"},  // no full name: the login
+        {".~lock.amp.xlsx#", "Doe\\, Jane,host,jdoe,date,profile;", " (Doe, Jane)"},
+        {".~lock.amp.xlsx#", "J\xc3\xb6rg\x01\tM\xc3\xbcller\x7f,host,u,d,p;", " (J\xc3\xb6rgM\xc3\xbcller)"},
+        {".~lock.amp.xlsx#", std::string(100, 'x') + ",h,u,d,p;", " (" + std::string(64, 'x') + ")"},
+        {".~lock.amp.xlsx#", "", ""},
+        {"~$amp.xlsx", std::string("\x08Jane Doe") + std::string(60, ' ') + std::string("\x08\0J\0a\0", 6), " (Jane Doe)"},
+        {"~$amp.xlsx", "\x04J\xf6rg", " (J\xc3\xb6rg)"},  // Excel writes its ANSI code page
+        {"~$amp.xlsx", "\x40short", ""},                  // a length past what is there
+        {"~$amp.xlsx", "", ""},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteBytes(dir / "amp.xlsx", "old");
+        test::WriteBytes(dir / c.lockName, c.bytes);
+        const std::string reason = "amp.xlsx is open in a spreadsheet program" + c.holder + advice + c.lockName +
+                                   " if no program has it open";
+        FileReplacement replacement;
+        EXPECT_EQ(replacement.Begin(dir / "amp.xlsx"), -1) << c.bytes;
+        EXPECT_EQ(replacement.Failure(), ReplaceFailure::InUse);
+        EXPECT_EQ(replacement.Reason(), reason);
+        TextWriter writer;  // the lists are guarded the same way
+        EXPECT_EQ(writer.Open(dir / "amp.xlsx"), OpenResult::NoFile);
+        EXPECT_TRUE(writer.InUse());
+        EXPECT_EQ(writer.Reason(), reason);
+        EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "old");
+        Names expected{c.lockName, "amp.xlsx"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(test::FolderNames(dir.Path()), expected);
+    }
+}
+
+TEST(SpreadsheetLock, ALockFileIsReadOnlyWhenItIsOne)
+{
+    test::TempDir dir;
+    // A link is not followed (it could lead to a FIFO or to a file not meant to be shown).
+    ASSERT_EQ(symlink("/etc/passwd", (dir / ".~lock.a.csv#").c_str()), 0);
+    EXPECT_EQ(SpreadsheetLock(open(dir.Path().c_str(), O_PATH | O_CLOEXEC), "a.csv"),
+              "a.csv is open in a spreadsheet program: close it and convert again, or delete .~lock.a.csv# if no "
+              "program has it open");
+    // Other files' locks and other programs' names do not count.
+    test::WriteBytes(dir / ".~lock.b.csv#", "X,h,u,d,p;");
+    test::WriteBytes(dir / "~$b.csv.bak", "\x01X");
+    FileReplacement replacement;
+    const int fd = replacement.Begin(dir / "c.csv");
+    EXPECT_GE(fd, 0) << replacement.Reason();
+    EXPECT_EQ(replacement.Failure(), ReplaceFailure::None);
+    ::close(fd);
+}
+
+TEST(FileReplacement, OtherFailuresAreFileErrors)
+{
+    test::TempDir dir;
+    mkdir((dir / "folder").c_str(), 0700);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "folder", "Is a directory"},
+        {dir / "missing/out.txt", "No such file or directory"},
+        {"/dev/null", "not a regular file"},
+        {dir.Path() + "/", "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        FileReplacement replacement;
+        EXPECT_EQ(replacement.Begin(path), -1) << path;
+        EXPECT_EQ(replacement.Reason(), reason) << path;
+        EXPECT_EQ(replacement.Failure(), ReplaceFailure::Other) << path;
+    }
+    EXPECT_EQ(test::FolderNames(dir.Path()), Names{"folder"});
+}
+
+/// A child process that installs the handling, registers a temporary file and folder of
+/// its own, says it is ready and waits for a signal; what the parent then saw.
+struct ChildEnd {
+    bool signaled;
+    int signal;
+    int exitCode;
+};
+
+ChildEnd SignalAWaitingChild(const test::TempDir& dir, int signalNumber, bool ignoredAtStart)
+{
+    int ready[2];
+    if (pipe(ready) != 0) return {false, 0, -1};
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ignoredAtStart) std::signal(signalNumber, SIG_IGN);  // as nohup leaves SIGHUP
+        InstallSignalHandling();
+        const int folder = open(dir.Path().c_str(), O_PATH | O_DIRECTORY);
+        RegisterTemporary(folder, ".kelvo-folder", true);
+        mkdir((dir / ".kelvo-folder").c_str(), 0700);
+        const int inner = open((dir / ".kelvo-folder").c_str(), O_PATH | O_DIRECTORY);
+        RegisterTemporary(inner, "new", false);
+        test::WriteBytes(dir / ".kelvo-folder/new", "half");
+        const int kept = RegisterTemporary(folder, ".kelvo-done", false);
+        UnregisterTemporary(kept);  // renamed into place already: not to be removed
+        test::WriteBytes(dir / ".kelvo-done", "complete");
+        if (write(ready[1], "r", 1) != 1) _exit(3);
+        sleep(1);  // an ignored signal does not end the wait: the time does
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (started) kill(child, signalNumber);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFSIGNALED(status), WIFSIGNALED(status) ? WTERMSIG(status) : 0, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Signals, RemoveWhatIsInProgressAndEndTheProcessAsTheSignalWould)
+{
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        test::TempDir dir;
+        const ChildEnd end = SignalAWaitingChild(dir, signalNumber, false);
+        EXPECT_TRUE(end.signaled) << signalNumber;
+        EXPECT_EQ(end.signal, signalNumber);
+        EXPECT_EQ(test::FolderNames(dir.Path()), Names{".kelvo-done"}) << signalNumber;
+    }
+}
+
+TEST(Signals, ASignalIgnoredAtStartStaysIgnored)
+{
+    test::TempDir dir;
+    const ChildEnd end = SignalAWaitingChild(dir, SIGHUP, true);
+    EXPECT_FALSE(end.signaled);
+    EXPECT_EQ(end.exitCode, 0);
+}
+
+TEST(Signals, AFileSizeLimitIsAWriteError)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        InstallSignalHandling();
+        test::TempDir dir;
+        rlimit limit{1000, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TextWriter writer;
+        if (writer.Open(dir / "big") != OpenResult::Opened) _exit(2);
+        writer.Write(std::string(5000, 'x'));
+        _exit(!writer.Close() && writer.Reason() == "File too large" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace kelvo
