@@ -18,6 +18,9 @@ public:
     static constexpr std::int32_t MaxParts = 10000;
     /// Reports larger than this are a File Error: real ones are a few hundred KiB.
     static constexpr std::size_t MaxReportBytes = 64u << 20;
+    /// The most columns a spreadsheet's sheet holds. No list is written wider, and an item
+    /// keeps no more extra fields than it takes to tell that it would be.
+    static constexpr std::size_t MaxColumns = 16384;
 
     /// One row of the all-parts list: a reference with its item's texts.
     struct PartsInfo {

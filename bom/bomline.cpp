@@ -82,7 +82,7 @@ std::vector<std::string> ReadHeadingLine(std::string_view line)
     return fields;
 }
 
-void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs)
+void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs, std::size_t maxExtra)
 {
     item.No = TakeNumber(line);
     item.Qty = TakeNumber(line);
@@ -102,7 +102,7 @@ void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs)
     if (refs.size() >= 2 && item.Refs.size() < maxRefs) item.Refs.emplace_back(refs);
 
     if (hadTab) item.Part = UnquotedCopy(TakeField(line, hadTab));
-    while (hadTab) item.Extra.push_back(UnquotedCopy(TakeField(line, hadTab)));
+    while (hadTab && item.Extra.size() < maxExtra) item.Extra.push_back(UnquotedCopy(TakeField(line, hadTab)));
 }
 
 void ReadContinuationLine(std::string_view line, std::vector<std::string>& refs, std::size_t maxRefs)

@@ -42,8 +42,10 @@ struct Item {
 /// and the last piece only with two characters or more, so "X" and a trailing comma give
 /// no reference. Throws EConvertError when the item number or quantity is not an integer
 /// or has no tab after it. Fills item anew, reusing its storage from the line before.
-/// References past maxRefs are not cut out (a line of a million commas holds no parts list).
-void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs = std::string_view::npos);
+/// References past maxRefs, and extra fields past maxExtra, are not kept: a line of a
+/// million commas or tabs holds no parts list, and must not take all memory.
+void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs = std::string_view::npos,
+                  std::size_t maxExtra = std::string_view::npos);
 
 /// The references that a continuation line adds to the item above: padding dropped, the
 /// two indentation characters dropped, then cut at its commas; tabs after the indentation

@@ -141,12 +141,9 @@ private:
                 std::vector<const ListTable*> sheets;
                 if (allParts) sheets.push_back(&*allParts);
                 if (partsCount) sheets.push_back(&*partsCount);
-                std::size_t undecoded = 0;
-                result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, undecoded);
-                if (undecoded > 0) {
-                    reporter_.Warning(report, "warning: " + std::to_string(undecoded) + " byte(s) not in " +
-                                                  options_.Encoding + " became U+FFFD");
-                }
+                std::string warning;
+                result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
+                if (!warning.empty()) reporter_.Warning(report, warning);
             } else {
                 const ListTable& table = planned.output == Output::AllParts ? *allParts : *partsCount;
                 result = WriteList(table, planned.path, options_.Delimiter);

@@ -4,6 +4,7 @@
 // fixed order (the lists, then the workbook) and tell a reporter every event as it happens.
 
 #include "bomfile.h"
+#include "codepage.h"
 #include "failure.h"
 
 #include <string>
@@ -17,7 +18,9 @@ struct ConvertOptions {
     bool Lists = true;       ///< the chosen lists as delimited files
     std::string Delimiter = ",";
     bool Workbook = false;   ///< a workbook with a sheet per chosen list
-    std::string Encoding = "CP1252";  ///< the code page of a report that is not UTF-8
+    /// The code page of a report that is not UTF-8: by default the one Windows uses for
+    /// the user's language (LC_ALL, LC_CTYPE, LANG), as the report's author most likely did.
+    std::string Encoding = DefaultCodePage();
 };
 
 enum class Output { AllParts, PartsCount, Workbook };

@@ -20,6 +20,7 @@ std::string Failure::Text() const
 std::string Failure::Detail() const
 {
     if (kind == Kind::WouldReplace) return std::string();  // the text names both files
+    if (kind == Kind::FileInUse) return reason;            // a sentence that names the file
     return file.empty() ? reason : file + ": " + reason;
 }
 

@@ -24,6 +24,9 @@ class ListTable {
 public:
     enum class Kind { AllParts, PartsCount };
 
+    static constexpr std::size_t MaxColumns = TBomFile::MaxColumns;
+    static std::string TooManyColumns() { return "more than 16384 columns, the most a spreadsheet holds"; }
+
     /// The list of the report: the all-parts list has a row per reference; the
     /// parts-count list a row per run of neighbouring items with the same part text and
     /// extra fields, items without references included. The header block is the title,

@@ -69,7 +69,7 @@ Result TBomFile::Parse(std::string_view text)
         if (IsDigitChar(line[0])) {
             if (!Items.empty()) rows += RowsOf(Items.back());
             Item item;
-            ReadItemLine(line, item, MaxParts);
+            ReadItemLine(line, item, MaxParts, MaxColumns);
             Items.push_back(std::move(item));
         } else {
             ReadContinuationLine(line, Items.back().Refs, MaxParts);

@@ -4,16 +4,21 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
+#include "checkbook.h"
 #include "codepage.h"
 #include "listtable.h"
 #include "writers.h"
 #include "replacefile.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdio>
 #include <optional>
 
 namespace kelvo {
@@ -30,27 +35,9 @@ bool ReportIsUtf8(const TBomFile& bom)
                        [&](const Item& item) { return IsUtf8(item.Part) && utf8(item.Refs) && utf8(item.Extra); });
 }
 
-/// How many bytes of the report's texts do not decode, each counted once however many
-/// cells show it.
-std::size_t Undecoded(const TBomFile& bom, const std::string& encoding)
-{
-    CodePageDecoder decoder(encoding);
-    const auto decode = [&](const std::vector<std::string>& texts) {
-        for (const std::string& text : texts) decoder.ToUtf8(text);
-    };
-    decoder.ToUtf8(bom.Title);
-    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) decoder.ToUtf8(bom.ExtraColumnName(j));
-    for (const Item& item : bom.Items) {
-        decoder.ToUtf8(item.Part);
-        decode(item.Refs);
-        decode(item.Extra);
-    }
-    return decoder.Lost();
-}
-
-/// Texts in UTF-8: those of the report as they stand when all of them are UTF-8, else
-/// decoded from the report's code page; Kelvo's own (the path, the date) as a Linux
-/// desktop writes them, UTF-8, else taken for CP1252.
+/// Texts in UTF-8 fit for a cell: those of the report as they stand when all of them are
+/// UTF-8, else decoded from the report's code page; Kelvo's own in the character sets
+/// they come in. Every character XML does not allow becomes U+FFFD.
 class Texts {
 public:
     Texts(bool reportIsUtf8, const std::string& encoding)
@@ -59,12 +46,86 @@ public:
     }
 
     bool Valid() const { return !report_ || report_->Valid(); }
-    std::string Report(std::string_view text) { return report_ ? report_->ToUtf8(text) : std::string(text); }
-    std::string Own(std::string_view text) { return IsUtf8(text) ? std::string(text) : own_.ToUtf8(text); }
+    /// A text of the report; counts in Lost what did not decode or fit.
+    std::string Report(std::string_view text)
+    {
+        return XmlCellText(report_ ? report_->ToUtf8(text) : std::string(text), &replaced_);
+    }
+    /// A path: UTF-8 as a Linux desktop writes it, else taken for CP1252.
+    std::string Path(std::string_view text)
+    {
+        return XmlCellText(IsUtf8(text) ? std::string(text) : cp1252_.ToUtf8(text), nullptr);
+    }
+    /// The date-time line, in the character set of the user's locale.
+    static std::string Date(std::string_view text) { return XmlCellText(LocaleTextToUtf8(text, LC_TIME), nullptr); }
+    std::size_t Lost() const { return (report_ ? report_->Lost() : 0) + replaced_; }
 
 private:
     std::optional<CodePageDecoder> report_;
-    CodePageDecoder own_{"CP1252"};
+    CodePageDecoder cp1252_{"CP1252"};
+    std::size_t replaced_ = 0;
+};
+
+/// How many bytes of the report's texts did not decode or are no characters a cell may
+/// hold, each counted once however many cells show it.
+std::size_t Undecoded(const TBomFile& bom, bool utf8, const std::string& encoding)
+{
+    Texts texts(utf8, encoding);
+    const auto count = [&](const std::vector<std::string>& all) {
+        for (const std::string& text : all) texts.Report(text);
+    };
+    texts.Report(bom.Title);
+    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) texts.Report(bom.ExtraColumnName(j));
+    for (const Item& item : bom.Items) {
+        texts.Report(item.Part);
+        count(item.Refs);
+        count(item.Extra);
+    }
+    return texts.Lost();
+}
+
+/// libxlsxwriter prints its own diagnostics on stderr: lines that name Kelvo's private
+/// path to the new file, and would break kelvo-convert's one line per failure. While the
+/// library works they go to a memory file instead; the system's reason among them (a full
+/// disk: "File too large") then becomes the failure's reason.
+class LibraryDiagnostics {
+public:
+    LibraryDiagnostics()
+    {
+        std::fflush(stderr);
+        capture_ = memfd_create("kelvo-xlsxwriter", MFD_CLOEXEC);
+        saved_ = capture_ < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 0);
+        if (saved_ < 0 || dup2(capture_, 2) < 0) Restore();
+    }
+    LibraryDiagnostics(const LibraryDiagnostics&) = delete;
+    LibraryDiagnostics& operator=(const LibraryDiagnostics&) = delete;
+    ~LibraryDiagnostics() { Restore(); }
+
+    /// Gives stderr back; the system's reason the library printed, or "".
+    std::string Restore()
+    {
+        std::string reason;
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            ::close(saved_);
+            char text[4096];
+            const ssize_t got = pread(capture_, text, sizeof text - 1, 0);
+            const std::string printed(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+            const std::string mark = "System error = ";
+            const std::size_t at = printed.find(mark);
+            if (at != std::string::npos) {
+                reason = printed.substr(at + mark.size(), printed.find('\n', at) - at - mark.size());
+            }
+        }
+        if (capture_ >= 0) ::close(capture_);
+        saved_ = capture_ = -1;
+        return reason;
+    }
+
+private:
+    int capture_ = -1;
+    int saved_ = -1;
 };
 
 /// Characters of a UTF-8 text, as near as a column width gets.
@@ -117,9 +178,10 @@ public:
         Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + table.RowCount()),
                                    static_cast<lxw_col_t>(columns - 1)));
 
-        Text(sheet, 0, 0, text.Report(table.Block(0)), nullptr);
-        Text(sheet, 1, 0, text.Own(table.Block(1)), nullptr);
-        Text(sheet, 2, 0, text.Own(table.Block(2)), nullptr);
+        const std::string title = text.Report(table.Block(0));
+        Text(sheet, 0, 0, title, nullptr);
+        Text(sheet, 1, 0, text.Path(table.Block(1)), nullptr);
+        Text(sheet, 2, 0, Texts::Date(table.Block(2)), nullptr);
         for (lxw_col_t c = 0; c < columns; ++c) Text(sheet, headerRow, c, text.Report(header[c]), bold_);
         lxw_row_t r = headerRow + 1;
         for (std::size_t i = 0; i < table.RowCount(); ++i, ++r) {
@@ -132,7 +194,13 @@ public:
                 }
             }
         }
+        // The rows that hold a cell (an empty title is none), the last as a sheet numbers it.
+        const auto rows = static_cast<std::int64_t>(table.RowCount());
+        written_.push_back({table.Name(), (title.empty() ? 2 : 3) + 1 + rows, headerRow + 1 + rows});
     }
+
+    /// What each sheet holds, to be found again when the workbook is read back.
+    const std::vector<SheetWritten>& Written() const { return written_; }
 
     /// Writes the file; the first error of the whole workbook, or LXW_NO_ERROR.
     lxw_error Close()
@@ -161,6 +229,7 @@ private:
     lxw_workbook* book_ = nullptr;
     lxw_format* bold_ = nullptr;
     lxw_error error_ = LXW_NO_ERROR;
+    std::vector<SheetWritten> written_;
 };
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -174,11 +243,14 @@ bool SameFile(const std::string& a, const std::string& b)
 }  // namespace
 
 Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
-                     const std::string& path, const std::string& encoding, std::size_t& undecoded)
+                     const std::string& path, const std::string& encoding, std::string& warning)
 {
-    undecoded = 0;
+    warning.clear();
     const auto fileError = [&](std::string reason) { return Fail(Failure::Kind::FileError, path, std::move(reason)); };
     if (SameFile(path, bomPath)) return fileError("the workbook would replace the BOM itself");
+    for (const ListTable* table : sheets) {
+        if (table->Columns().size() > ListTable::MaxColumns) return fileError(ListTable::TooManyColumns());
+    }
 
     const bool utf8 = ReportIsUtf8(bom);
     Texts text(utf8, encoding);
@@ -186,15 +258,31 @@ Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile
 
     FileReplacement replacement;
     const int fd = replacement.Begin(path);
-    if (fd < 0) return fileError(replacement.Reason());
-    ::close(fd);  // the library writes the file under its name
-    Workbook book(replacement.NewPath());
+    if (fd < 0) {
+        return Fail(replacement.Failure() == ReplaceFailure::InUse ? Failure::Kind::FileInUse : Failure::Kind::FileError,
+                    path, replacement.Reason());
+    }
+    ::close(fd);
+    // The library opens its output by name: the name it gets reaches the new file and
+    // nothing else, whatever another user does in the folder meanwhile.
+    LibraryDiagnostics diagnostics;
+    Workbook book(replacement.LibraryPath());
     if (!book.Opened()) return fileError(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
     for (const ListTable* table : sheets) book.Sheet(*table, text);
     const lxw_error closed = book.Close();
-    if (closed != LXW_NO_ERROR) return fileError(lxw_strerror(closed));
+    const std::string systemReason = diagnostics.Restore();
+    if (closed != LXW_NO_ERROR) return fileError(systemReason.empty() ? lxw_strerror(closed) : systemReason);
+    // The library may report success for a workbook cut short (a full disk under its own
+    // temporary files): nothing replaces the old one before it has been read back whole.
+    const std::string unreadable = CheckWorkbook(replacement.LibraryPath(), book.Written());
+    if (!unreadable.empty()) return fileError(unreadable);
     if (!replacement.Commit()) return fileError(replacement.Reason());
-    if (!utf8) undecoded = Undecoded(bom, encoding);
+
+    const std::size_t undecoded = Undecoded(bom, utf8, encoding);
+    if (undecoded > 0) {
+        warning = "warning: " + std::to_string(undecoded) + " byte(s) not in " + (utf8 ? "UTF-8" : encoding) +
+                  " became U+FFFD";
+    }
     return std::nullopt;
 }
 

@@ -22,6 +22,7 @@ public:
     explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)), quoting_(delimiter_) {}
 
     OpenResult Open(const std::string& path) { return out_.Open(path); }
+    bool InUse() const { return out_.InUse(); }
     bool Close() { return out_.Close(); }
     const std::string& Reason() const { return out_.Reason(); }
 
@@ -98,8 +99,13 @@ std::string WorkbookPath(const std::string& bomPath) { return BaseName(bomPath) 
 
 Result WriteList(const ListTable& table, const std::string& path, const std::string& delimiter)
 {
+    if (table.Columns().size() > ListTable::MaxColumns) {
+        return Fail(Failure::Kind::FileError, path, ListTable::TooManyColumns());
+    }
     ListFile list(delimiter);
-    if (list.Open(path) != OpenResult::Opened) return Fail(Failure::Kind::FileError, path, list.Reason());
+    if (list.Open(path) != OpenResult::Opened) {
+        return Fail(list.InUse() ? Failure::Kind::FileInUse : Failure::Kind::FileError, path, list.Reason());
+    }
     for (int line = 0; line < 3; ++line) list.Line(table.Block(line));
     list.Line("");
     list.Header(table.Columns());

@@ -12,16 +12,19 @@
 namespace kelvo {
 
 /// Writes the list at path, the delimiter between columns; nothing, or a failure naming
-/// the list. The list replaces an older one only once it is complete.
+/// the list (FileInUse when a spreadsheet program has it open, FileError for more columns
+/// than a sheet holds). The list replaces an older one only once it is complete.
 Result WriteList(const ListTable& table, const std::string& path, const std::string& delimiter);
 
 /// Writes a workbook at path with a sheet per table, each the header block, an empty row,
 /// the column header row (bold, frozen, with an autofilter) and the table's rows. Texts
 /// are UTF-8: as they stand when every text of the report is UTF-8, else decoded from
-/// encoding (any name iconv knows), each byte that does not decode a U+FFFD counted in
-/// undecoded. Nothing, or a FileError naming the workbook; a workbook that would be the
-/// report itself is never written.
+/// encoding (any name iconv knows); a byte that does not decode, or a character no cell
+/// may hold, becomes U+FFFD, and warning then says how many (each byte of the report
+/// counted once). The workbook is read back whole before it replaces an older one.
+/// Nothing, or a FileError naming the workbook (FileInUse when a spreadsheet program has
+/// it open); a workbook that would be the report itself is never written.
 Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
-                     const std::string& path, const std::string& encoding, std::size_t& undecoded);
+                     const std::string& path, const std::string& encoding, std::string& warning);
 
 }  // namespace kelvo

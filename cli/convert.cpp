@@ -24,7 +24,8 @@ const char* const helpText =
     "                     chosen list; every part text stays text in it\n"
     "      --encoding NAME\n"
     "                     the code page of reports that are not UTF-8, for the workbook\n"
-    "                     (any name iconv knows: CP932, GBK, ...; CP1252 by default)\n"
+    "                     (any name iconv knows: CP932, GBK, ...); by default the one\n"
+    "                     Windows uses for your language (LC_ALL, LC_CTYPE, LANG)\n"
     "      --help         show this help and exit\n"
     "      --version      show the program's name and version and exit\n"
     "\n"
@@ -37,7 +38,7 @@ struct Options {
     std::string delimiter = ",";
     bool delimiterChosen = false;
     bool workbook = false;
-    std::string encoding = "CP1252";
+    std::string encoding = DefaultCodePage();
     std::vector<std::string> files;
 };
 

@@ -17,8 +17,10 @@ const char* const goodReport = "T\r\nItem\tQuantity\tReference\tPart\r\n1\t2\tR1
 
 class ConvertTest : public testing::Test {
 protected:
-    test::ProcessResult Run(const std::vector<std::string>& args, const test::ProcessSetup& setup = {})
+    /// Runs kelvo-convert in the folder, in the C locale unless the setup names another.
+    test::ProcessResult Run(const std::vector<std::string>& args, test::ProcessSetup setup = {})
     {
+        setup.environment = "LC_ALL=C " + setup.environment;
         return test::RunProcess(KELVO_CONVERT, args, dir.Path(), setup);
     }
     void Report(const std::string& name, const std::string& bytes = goodReport)
@@ -209,6 +211,14 @@ TEST_F(ConvertTest, BadInput)
         std::string err;
         std::vector<std::string> written;
     };
+    const auto columns = [](const std::string& name) {
+        std::string err;
+        for (const char* list : {"All", "Cnt"}) {
+            err += name + ".BOM: File Error... (" + name + list + ".csv: more than 16384 columns, the most a "
+                   "spreadsheet holds)\n";
+        }
+        return err;
+    };
     const Case cases[] = {
         {"missing.BOM", 1, "missing.BOM: File Error... (missing.BOM: No such file or directory)\n", {}},
         {"folder.BOM", 1, "folder.BOM: File Error... (folder.BOM: Is a directory)\n", {}},
@@ -217,8 +227,9 @@ TEST_F(ConvertTest, BadInput)
         {"empty.BOM", 1, "empty.BOM: File Format Error...\n", {}},
         {"title.BOM", 1, "title.BOM: file error\n", {}},
         {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error\n", {}},
-        {"tabsOnly.BOM", 0, "", {"tabsOnlyAll.csv", "tabsOnlyCnt.csv"}},
-        {"tabFields.BOM", 0, "", {"tabFieldsAll.csv", "tabFieldsCnt.csv"}},  // one part, many columns
+        // More columns than a sheet holds: no list a spreadsheet would cut (or 100 MB of tabs).
+        {"tabsOnly.BOM", 1, columns("tabsOnly"), {}},
+        {"tabFields.BOM", 1, columns("tabFields"), {}},
         {"manyRefs.BOM", 1, "manyRefs.BOM: sorry, parts count overflow...\nmanyRefs.BOM: parts count overflow\n", {}},
         {"nul.BOM", 0, "", {"nulAll.csv", "nulCnt.csv"}},
     };
@@ -371,6 +382,46 @@ TEST_F(ConvertTest, ABomDoesNotReplaceTheOutputsOfAnEarlierOne)
     const auto twice = Run({"x.BOM", "x.BOM", "link.BOM"});
     EXPECT_EQ(twice.exitCode, 0) << twice.err;
     EXPECT_EQ(twice.out, "xAll.csv\nxCnt.csv\nxAll.csv\nxCnt.csv\nlinkAll.csv\nlinkCnt.csv\n");
+}
+
+TEST_F(ConvertTest, AnOutputOpenInASpreadsheetIsNotReplaced)
+{
+    Report("amp.BOM");
+    test::WriteBytes(dir / "ampAll.csv", "the list open in Calc");
+    test::WriteBytes(dir / ".~lock.ampAll.csv#", "Some User,host,someone,14.12.2026 12:00,file:///home/someone/.config\n");
+    test::WriteBytes(dir / "~$amp.xlsx", std::string("\x09" "Excel Ann") + std::string(40, ' '));
+    const auto result = Run({"amp.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "amp.BOM: File in Use... (ampAll.csv is open in a spreadsheet program (Some User): close it "
+                          "and convert again, or delete .~lock.ampAll.csv# if no program has it open)\n");
+    EXPECT_EQ(result.out, "ampCnt.csv\n") << "the other outputs are still written";
+    EXPECT_EQ(test::ReadBytes(dir / "ampAll.csv"), "the list open in Calc");
+    const auto book = Run({"-x", "amp.BOM"});
+    EXPECT_EQ(book.exitCode, 1);
+    EXPECT_EQ(book.err, "amp.BOM: File in Use... (amp.xlsx is open in a spreadsheet program (Excel Ann): close it and "
+                        "convert again, or delete ~$amp.xlsx if no program has it open)\n");
+    EXPECT_FALSE(Exists("amp.xlsx"));
+}
+
+TEST_F(ConvertTest, ReportsOfTheUsersCodePage)
+{
+    // The workbook decodes a report that is not UTF-8 with the code page of the user's
+    // language; --encoding names another.
+    Report("jp.BOM", "\x95\x94\x95\x69\r\n1\t1\tR1\t\x92\xef\x8d\x52\r\n");  // CP932
+    const std::pair<std::string, std::string> cases[] = {
+        {"LANG=ja_JP.UTF-8 LC_ALL= ", ""},
+        {"LC_ALL=ja_JP ", ""},
+        {"", "jp.BOM: warning: 1 byte(s) not in CP1252 became U+FFFD\n"},  // the C locale
+    };
+    for (const auto& [locale, err] : cases) {
+        test::ProcessSetup setup;
+        setup.environment = locale;
+        const auto result = Run({"-x", "jp.BOM"}, setup);
+        EXPECT_EQ(result.exitCode, 0) << locale;
+        EXPECT_EQ(result.err, err) << locale;
+    }
+    const auto named = Run({"-x", "--encoding", "CP932", "jp.BOM"});
+    EXPECT_EQ(named.err, "");
 }
 
 TEST_F(ConvertTest, StdoutThatCannotBeWrittenIsAFailure)

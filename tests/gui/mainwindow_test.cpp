@@ -622,6 +622,44 @@ TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
     EXPECT_EQ(desktop.urls.size(), 1);
 }
 
+TEST_F(MainWindowTest, AWorkbookOpenInASpreadsheetIsNeitherReplacedNorOpened)
+{
+    test::WriteBytes(dir / "amp.BOM", goodReport);
+    test::WriteBytes(dir / "amp.xlsx", "the workbook open in Calc");
+    test::WriteBytes(dir / ".~lock.amp.xlsx#", "Some User,host,someone,14.12.2026 12:00,file:///x\n");
+    OpenedUrls desktop;
+    form->CheckToExcel->click();
+    {
+        ModalScript script{MessageBox("File in Use...", QMessageBox::NoIcon, ExpectBusy(),
+                                      ToQt(dir / "amp.BOM") + "\namp.xlsx is open in a spreadsheet program (Some User): "
+                                                              "close it and convert again, or delete .~lock.amp.xlsx# "
+                                                              "if no program has it open",
+                                      "amp.BOM")};
+        form->ConvertFiles({dir / "amp.BOM"});
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "the workbook open in Calc");
+    EXPECT_TRUE(Exists("ampAll.csv") && Exists("ampCnt.csv")) << "the lists are still written";
+    EXPECT_TRUE(desktop.urls.isEmpty());
+}
+
+TEST_F(MainWindowTest, BytesOutsideTheUsersCodePageAreNamedInABox)
+{
+    // The workbook decodes a report that is not UTF-8 with the code page of the user's
+    // language, as kelvo-convert does.
+    const QByteArray locale = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "ru_RU");
+    test::WriteBytes(dir / "ru.BOM", "\xcf\xeb\xe0\xf2\xe0\r\n1\t1\tR1\t\xd0\xe5\xe7\xe8\xf1\xf2\xee\xf0 \x98\r\n");
+    OpenedUrls desktop;
+    form->CheckToExcel->click();
+    {
+        ModalScript script{MessageBox("warning: 1 byte(s) not in CP1251 became U+FFFD", QMessageBox::NoIcon, ExpectBusy(),
+                                      {}, "ru.BOM")};
+        form->ConvertFiles({dir / "ru.BOM"});
+    }
+    locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
+    EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(ToQt(dir / "ru.xlsx"))});
+}
+
 TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
 {
     test::WriteBytes(dir / "bad.BOM", "T\r\n1\t2\tR1,R2\t10k\r\n2\tx\tC1\t1u\r\n");

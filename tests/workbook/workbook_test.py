@@ -2,10 +2,12 @@
 reader, and checks them cell by cell. Run by CTest: workbook_test.py KELVO_CONVERT."""
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 import openpyxl
 
@@ -31,10 +33,20 @@ class WorkbookTest(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def convert(self, report, *options, name="board.BOM"):
-        with open(os.path.join(self.dir, name), "wb") as out:
+    def convert(self, report, *options, name="board.BOM", locale="C", limit=None):
+        """Writes the report and converts it, in the locale given, under a file-size limit."""
+        path = os.path.join(self.dir, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
             out.write(report)
-        return subprocess.run([CONVERT, "-x", *options, name], cwd=self.dir, capture_output=True, text=True)
+        environment = dict(os.environ, LC_ALL=locale)
+
+        def limited():
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        return subprocess.run([CONVERT, "-x", *options, name], cwd=self.dir, capture_output=True, text=True,
+                              env=environment, preexec_fn=limited)
 
     def workbook(self, name="board.xlsx"):
         return openpyxl.load_workbook(os.path.join(self.dir, name))
@@ -135,6 +147,48 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "board.BOM: warning: 2 byte(s) not in CP1252 became U+FFFD\n")
         self.assertEqual(self.workbook()["All Parts"]["B6"].value, "A\ufffdB\ufffd")
+
+    def test_characters_no_cell_may_hold_and_escapes_that_would_change(self):
+        report = "T\r\n1\t1\tR1\tA\ufffeB\r\n2\t1\tR2\tC\uffffD\r\n3\t1\tR3\t_x0042_\r\n".encode("utf-8")
+        result = self.convert(report, "-a")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "board.BOM: warning: 2 byte(s) not in UTF-8 became U+FFFD\n")
+        sheet = self.workbook()["All Parts"]
+        # openpyxl leaves _xHHHH_ in inline strings as it stands; spreadsheets read the
+        # escaped underscore back as "_", and so show the text as the report has it.
+        self.assertEqual([sheet["B6"].value, sheet["B7"].value, sheet["B8"].value],
+                         ["A\ufffdB", "C\ufffdD", "_x005F_x0042_"])
+        with zipfile.ZipFile(os.path.join(self.dir, "board.xlsx")) as book:
+            self.assertIn(b"_x005F_x0042_", book.read("xl/worksheets/sheet1.xml"))
+
+    def test_code_page_bytes_that_look_like_utf8(self):
+        # C1 and C0 never begin UTF-8: these are Windows-1252 letters.
+        result = self.convert(b"T\r\n1\t1\tR1\t\xc1\xb5F \xc0\x80\r\n", "-a")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        self.assertEqual(self.workbook()["All Parts"]["B6"].value, "\u00c1\u00b5F \u00c0\u20ac")
+
+    def test_each_undecoded_byte_counts_once_and_kelvos_own_texts_keep_their_own_code(self):
+        result = self.convert(b"T\r\n1\t1\tR1\tA\x81B \xb5\r\n", name="\u00b5dir/d.BOM")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "\u00b5dir/d.BOM: warning: 1 byte(s) not in CP1252 became U+FFFD\n")
+        for sheet in self.workbook("\u00b5dir/d.xlsx"):
+            self.assertEqual(sheet["A2"].value, "\u00b5dir/d.BOM")
+        self.assertEqual(self.workbook("\u00b5dir/d.xlsx")["All Parts"]["B6"].value, "A\ufffdB \u00b5")
+
+    def test_a_workbook_cut_short_replaces_nothing(self):
+        refs = ",".join("R%d" % i for i in range(1, 10000))
+        report = b"T\r\n1\t9999\t" + refs.encode() + b"\t10k\r\n"
+        self.assertEqual(self.convert(FOOTPRINT_REPORT).returncode, 0)
+        with open(os.path.join(self.dir, "board.xlsx"), "rb") as book:
+            good = book.read()
+        for limit in (2000, 20000, 60000):
+            result = self.convert(report, limit=limit)
+            self.assertEqual(result.returncode, 1, limit)
+            self.assertRegex(result.stderr, r"^board.BOM: File Error\.\.\. \(board.xlsx: .+\)\n$")
+            with open(os.path.join(self.dir, "board.xlsx"), "rb") as book:
+                self.assertEqual(book.read(), good, limit)
+            self.assertEqual(sorted(os.listdir(self.dir)), ["board.BOM", "board.xlsx"])
 
     def test_a_workbook_never_replaces_its_report(self):
         result = self.convert(FOOTPRINT_REPORT, name="board.xlsx")
