@@ -22,6 +22,11 @@ class FieldQuoting {
 public:
     explicit FieldQuoting(std::string_view delimiter);
 
+    /// The bytes that alone make a field need quotes.
+    const bool (&Special() const)[256] { return special_; }
+    /// Quotes are needed for more than its bytes alone: a delimiter of several bytes.
+    bool MultiByteDelimiter() const { return delimiter_.size() > 1; }
+
     bool Needed(std::string_view field) const
     {
         for (char c : field) {

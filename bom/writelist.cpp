@@ -42,11 +42,12 @@ public:
                 char digits[24];
                 const char* end = std::to_chars(digits, digits + sizeof digits, cells[c].Number).ptr;
                 out_.WriteBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-            } else {
+            } else if (!fastFields_ || !out_.WriteUnmarked(cells[c].Text, quoting_.Special())) {
                 Field(cells[c].Text);
             }
         }
-        out_.WriteBytes("\r\n");
+        out_.Put('\r');
+        out_.Put('\n');
     }
 
     /// The column header line: every column named.
@@ -60,7 +61,11 @@ public:
     }
 
 private:
-    void Separator() { delimiterHasLf_ ? out_.Write(delimiter_) : out_.WriteBytes(delimiter_); }
+    void Separator()
+    {
+        if (delimiter_.size() == 1 && delimiter_[0] != '\n') return out_.Put(delimiter_[0]);
+        delimiterHasLf_ ? out_.Write(delimiter_) : out_.WriteBytes(delimiter_);
+    }
 
     // Most fields need no quotes and hold no line feed: they go out as they are.
     void Field(std::string_view field)
@@ -75,6 +80,8 @@ private:
     std::string delimiter_;
     bool delimiterHasLf_ = delimiter_.find('\n') != std::string::npos;
     FieldQuoting quoting_;
+    // A field without a special byte needs no quotes unless the delimiter has several bytes.
+    bool fastFields_ = !quoting_.MultiByteDelimiter();
     TextWriter out_;
 };
 

@@ -81,6 +81,26 @@ public:
         std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
+    /// Writes the bytes as they are when none of them is marked in `marked` (and there is
+    /// room in the buffer); else writes nothing and returns false. One pass over a short
+    /// field instead of a search and a copy: lists are made of millions of them.
+    bool WriteUnmarked(std::string_view bytes, const bool (&marked)[256])
+    {
+        if (bytes.size() > sizeof buffer_ - used_) return false;
+        char* out = buffer_ + used_;
+        for (const char c : bytes) {
+            if (marked[static_cast<unsigned char>(c)]) return false;
+            *out++ = c;
+        }
+        used_ += bytes.size();
+        return true;
+    }
+    /// Writes one byte, which is no "\n".
+    void Put(char c)
+    {
+        if (used_ == sizeof buffer_) Flush();
+        buffer_[used_++] = c;
+    }
     /// Finishes the file and puts it in the target's place; false, and the target left
     /// as it was, when anything written since the open did not reach the disk.
     bool Close();
