@@ -36,7 +36,10 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     // The status and path lines are read-only texts: they take the menu's background.
     for (QLineEdit* edit : {Edit1, Edit2}) {
         QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
+        // The menu's text colour with it, so that a dark theme keeps the lines readable.
+        const QPalette menu = QApplication::palette("QMenu");
+        palette.setColor(QPalette::Base, menu.color(QPalette::Window));
+        palette.setColor(QPalette::Text, menu.color(QPalette::WindowText));
         edit->setPalette(palette);
     }
     // Group box titles sit on the frame's top line, with the frame below the boxes' first
