@@ -20,10 +20,19 @@ struct FileId {
     ino_t inode = 0;
     bool known = false;
 
+    /// The file a path reaches, through links.
     static FileId Of(const std::string& path)
     {
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) return {};
+        return {info.st_dev, info.st_ino, true};
+    }
+    /// The file at the name itself: what replacing that name takes away (a link is only
+    /// a link; a regular file is its content).
+    static FileId AtName(const std::string& path)
+    {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
         return {info.st_dev, info.st_ino, true};
     }
     bool operator==(const FileId& other) const
@@ -45,29 +54,33 @@ std::string FoldedName(const std::string& path)
 }
 
 /// The outputs this conversion wrote, and for which report. Files are compared by what
-/// they are on disk, but only where the names could be one: a batch of reports with
-/// outputs of other names costs no look-up at all.
+/// they are on disk, looked up only where the names could be one: a batch of reports
+/// with outputs of other names costs one look-up per output.
 class WrittenOutputs {
 public:
     /// The report (as named) of another report whose output is now at path, or nothing.
-    std::optional<std::string> WrittenForAnother(const std::string& path, const std::string& report) const
+    std::optional<std::string> WrittenForAnother(const std::string& path, const FileId& report) const
     {
         const std::string name = FoldedName(path);
+        std::optional<FileId> candidate;
         for (const Written& written : outputs_) {
             if (written.name != name || written.report == report) continue;
-            if (FileId::Of(written.path) == FileId::Of(path) && !(FileId::Of(written.report) == FileId::Of(report))) {
-                return written.report;
-            }
+            if (!candidate) candidate = FileId::Of(path);
+            if (written.output == *candidate) return written.reportName;
         }
         return std::nullopt;
     }
-    void Add(const std::string& path, const std::string& report) { outputs_.push_back({path, FoldedName(path), report}); }
+    void Add(const std::string& path, const FileId& report, const std::string& reportName)
+    {
+        outputs_.push_back({FoldedName(path), FileId::Of(path), report, reportName});
+    }
 
 private:
     struct Written {
-        std::string path;
         std::string name;
-        std::string report;
+        FileId output;
+        FileId report;
+        std::string reportName;
     };
     std::vector<Written> outputs_;
 };
@@ -79,13 +92,17 @@ struct Planned {
 
 class Conversion {
 public:
-    Conversion(const ConvertOptions& options, Reporter& reporter, TBomFile& bom)
+    /// reports: every report of the call, none of which an output may replace.
+    Conversion(const ConvertOptions& options, Reporter& reporter, TBomFile& bom, const std::vector<std::string>& reports)
         : options_(options), reporter_(reporter), bom_(bom)
     {
+        for (const std::string& report : reports) reports_.push_back({report, FileId::Of(report)});
     }
 
-    bool Report(const std::string& report)
+    bool Report(std::size_t index)
     {
+        const std::string& report = reports_[index].name;
+        const FileId& id = reports_[index].id;
         const auto failed = [&](Failure failure) {
             failure.report = report;
             reporter_.Failed(failure);
@@ -94,7 +111,7 @@ public:
         try {
             const std::vector<Planned> outputs = Outputs(report);
             for (const Planned& planned : outputs) {
-                if (auto other = written_.WrittenForAnother(planned.path, report)) {
+                if (auto other = written_.WrittenForAnother(planned.path, id)) {
                     return failed({Failure::Kind::WouldReplace, report, planned.path, *other});
                 }
             }
@@ -103,7 +120,7 @@ public:
                 return failed(*read);
             }
             reporter_.Read(report);
-            return WriteOutputs(report, outputs);
+            return WriteOutputs(report, id, outputs);
         } catch (const std::bad_alloc&) {
             return failed({Failure::Kind::OutOfMemory, report, "", ""});
         } catch (const std::exception& error) {
@@ -126,7 +143,21 @@ private:
         return outputs;
     }
 
-    bool WriteOutputs(const std::string& report, const std::vector<Planned>& outputs)
+    /// Why writing path would destroy a report of this call (the one being converted, or
+    /// one still to come, reached through a link or by another name), or "".
+    std::string ReplacesAReport(const std::string& path, const FileId& report, Output output) const
+    {
+        const FileId atName = FileId::AtName(path);
+        if (!atName.known) return std::string();
+        const char* what = output == Output::Workbook ? "the workbook" : "the list";
+        if (atName == report) return std::string(what) + " would replace the BOM itself";
+        for (const NamedReport& other : reports_) {
+            if (atName == other.id) return std::string(what) + " would replace the BOM " + other.name + " of this run";
+        }
+        return std::string();
+    }
+
+    bool WriteOutputs(const std::string& report, const FileId& id, const std::vector<Planned>& outputs)
     {
         const std::string date = NowText();
         std::optional<ListTable> allParts;
@@ -137,7 +168,9 @@ private:
         bool ok = true;
         for (const Planned& planned : outputs) {
             Result result;
-            if (planned.output == Output::Workbook) {
+            if (std::string harm = ReplacesAReport(planned.path, id, planned.output); !harm.empty()) {
+                result = Fail(Failure::Kind::FileError, planned.path, harm);
+            } else if (planned.output == Output::Workbook) {
                 std::vector<const ListTable*> sheets;
                 if (allParts) sheets.push_back(&*allParts);
                 if (partsCount) sheets.push_back(&*partsCount);
@@ -153,16 +186,22 @@ private:
                 reporter_.Failed(*result);
                 ok = false;
             } else {
-                written_.Add(planned.path, report);
+                written_.Add(planned.path, id, report);
                 reporter_.Written(report, planned.path, planned.output);
             }
         }
         return ok;
     }
 
+    struct NamedReport {
+        std::string name;
+        FileId id;
+    };
+
     const ConvertOptions& options_;
     Reporter& reporter_;
     TBomFile& bom_;
+    std::vector<NamedReport> reports_;
     WrittenOutputs written_;
 };
 
@@ -171,12 +210,12 @@ private:
 bool Convert(const std::vector<std::string>& reports, const ConvertOptions& options, Reporter& reporter,
              TBomFile& bom)
 {
-    Conversion conversion(options, reporter, bom);
+    Conversion conversion(options, reporter, bom, reports);
     bool ok = true;
-    for (const std::string& report : reports) {
-        reporter.Started(report);
-        ok = conversion.Report(report) && ok;
-        reporter.Finished(report);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        reporter.Started(reports[i]);
+        ok = conversion.Report(i) && ok;
+        reporter.Finished(reports[i]);
     }
     return ok;
 }

@@ -17,6 +17,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <optional>
@@ -157,8 +158,14 @@ public:
 
     void Sheet(const ListTable& table, Texts& text)
     {
+        if (error_ != LXW_NO_ERROR) return;
+        errno = 0;
         lxw_worksheet* sheet = workbook_add_worksheet(book_, table.Name());
-        if (sheet == nullptr) return Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        if (sheet == nullptr) {
+            // Its temporary file could not be made (no descriptor, no room): say why.
+            if (errno != 0) systemReason_ = SystemReason(errno);
+            return Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        }
         const std::vector<std::string>& header = table.Columns();
         const auto columns = static_cast<lxw_col_t>(header.size());
         std::vector<Cell> cells;
@@ -202,13 +209,17 @@ public:
     /// What each sheet holds, to be found again when the workbook is read back.
     const std::vector<SheetWritten>& Written() const { return written_; }
 
-    /// Writes the file; the first error of the whole workbook, or LXW_NO_ERROR.
+    /// Writes the file; the first error of the whole workbook, or LXW_NO_ERROR. A
+    /// workbook that failed already is only freed: closing one with a sheet that could
+    /// not be made crashes the library.
     lxw_error Close()
     {
-        const lxw_error closed = workbook_close(book_);
+        const lxw_error closed = error_ == LXW_NO_ERROR ? workbook_close(book_) : (lxw_workbook_free(book_), error_);
         book_ = nullptr;
         return error_ != LXW_NO_ERROR ? error_ : closed;
     }
+    /// The system's reason for the first error, where the library left one in errno.
+    const std::string& SystemReasonOfError() const { return systemReason_; }
 
 private:
     static constexpr lxw_row_t headerRow = 4;
@@ -229,6 +240,7 @@ private:
     lxw_workbook* book_ = nullptr;
     lxw_format* bold_ = nullptr;
     lxw_error error_ = LXW_NO_ERROR;
+    std::string systemReason_;
     std::vector<SheetWritten> written_;
 };
 
@@ -270,7 +282,8 @@ Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile
     if (!book.Opened()) return fileError(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
     for (const ListTable* table : sheets) book.Sheet(*table, text);
     const lxw_error closed = book.Close();
-    const std::string systemReason = diagnostics.Restore();
+    std::string systemReason = diagnostics.Restore();
+    if (systemReason.empty()) systemReason = book.SystemReasonOfError();
     if (closed != LXW_NO_ERROR) return fileError(systemReason.empty() ? lxw_strerror(closed) : systemReason);
     // The library may report success for a workbook cut short (a full disk under its own
     // temporary files): nothing replaces the old one before it has been read back whole.

@@ -168,14 +168,20 @@ std::string SpreadsheetLock(int folder, const std::string& name)
     };
     const Lock locks[] = {{".~lock." + name + "#", LibreOfficeHolder}, {"~$" + name, ExcelHolder}};
     for (const Lock& lock : locks) {
-        // Opening is the test: one call where there is no lock file, the common case.
+        // Opening is the test: one call where there is no lock file, the common case. A
+        // regular file, one this user may not read, or a link (never followed) is a lock;
+        // a name too long to exist or a folder is none, and a lack of descriptors shows
+        // as itself when the new file is made.
         const int fd = openat(folder, lock.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) continue;
+        if (fd < 0 && errno != EACCES && errno != ELOOP) continue;
         std::string holder;
         if (fd >= 0) {
+            struct stat info {};
+            const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
             char bytes[512];
-            const ssize_t got = read(fd, bytes, sizeof bytes);
+            const ssize_t got = regular ? read(fd, bytes, sizeof bytes) : 0;
             ::close(fd);
+            if (!regular) continue;
             if (got > 0) holder = lock.holder(std::string(bytes, static_cast<std::size_t>(got)));
         }
         return name + " is open in a spreadsheet program" + (holder.empty() ? "" : " (" + holder + ")") +

@@ -384,6 +384,41 @@ TEST_F(ConvertTest, ABomDoesNotReplaceTheOutputsOfAnEarlierOne)
     EXPECT_EQ(twice.out, "xAll.csv\nxCnt.csv\nxAll.csv\nxCnt.csv\nlinkAll.csv\nlinkCnt.csv\n");
 }
 
+TEST_F(ConvertTest, NoOutputReplacesAReportOfTheRun)
+{
+    // A report reached through a link named like its own list, and a report of the same
+    // run named like another's list: neither may be lost.
+    Report("xAll.csv");
+    ASSERT_EQ(symlink("xAll.csv", (dir / "x.BOM").c_str()), 0);
+    Report("y.BOM");
+    Report("yAll.csv", "Mine\r\n1\t1\tU1\tIC\r\n");
+    const auto result = Run({"x.BOM", "yAll.csv", "y.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "x.BOM: File Error... (xAll.csv: the list would replace the BOM itself)\n"
+                          "y.BOM: File Error... (yAll.csv: the list would replace the BOM yAll.csv of this run)\n");
+    EXPECT_EQ(result.out, "xCnt.csv\nyAllAll.csv\nyAllCnt.csv\nyCnt.csv\n");
+    EXPECT_EQ(test::ReadBytes(dir / "xAll.csv"), goodReport);
+    EXPECT_EQ(test::ReadBytes(dir / "yAll.csv"), "Mine\r\n1\t1\tU1\tIC\r\n");
+}
+
+TEST_F(ConvertTest, RunningOutOfFileDescriptorsIsAFileError)
+{
+    if (test::sanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+    // Wherever the descriptors run out (the report, the new file, the workbook library's
+    // temporary files), the result is a failure with its reason: never a crash, never
+    // a workbook cut short.
+    Report("amp.BOM");
+    for (int limit = 4; limit <= 16; ++limit) {
+        test::ProcessSetup fewDescriptors;
+        fewDescriptors.environment = "prlimit --nofile=" + std::to_string(limit) + " ";
+        const auto result = Run({"-x", "amp.BOM"}, fewDescriptors);
+        EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << limit << ": " << result.exitCode;
+        if (result.exitCode == 1) {
+            EXPECT_NE(result.err.find("amp.BOM: File Error... ("), std::string::npos) << limit << ": " << result.err;
+        }
+    }
+}
+
 TEST_F(ConvertTest, AnOutputOpenInASpreadsheetIsNotReplaced)
 {
     Report("amp.BOM");

@@ -213,6 +213,15 @@ TEST(SpreadsheetLock, ALockFileIsReadOnlyWhenItIsOne)
     EXPECT_EQ(SpreadsheetLock(open(dir.Path().c_str(), O_PATH | O_CLOEXEC), "a.csv"),
               "a.csv is open in a spreadsheet program: close it and convert again, or delete .~lock.a.csv# if no "
               "program has it open");
+    // A folder is no lock; nor is a lock name too long to exist beside a legal output name.
+    ASSERT_EQ(mkdir((dir / "~$d.csv").c_str(), 0700), 0);
+    for (const std::string& name : {std::string("d.csv"), std::string(250, 'L') + ".csv"}) {
+        FileReplacement output;
+        const int written = output.Begin(dir / name);
+        EXPECT_GE(written, 0) << output.Reason();
+        EXPECT_EQ(output.Failure(), ReplaceFailure::None) << name;
+        ::close(written);
+    }
     // Other files' locks and other programs' names do not count.
     test::WriteBytes(dir / ".~lock.b.csv#", "X,h,u,d,p;");
     test::WriteBytes(dir / "~$b.csv.bak", "\x01X");

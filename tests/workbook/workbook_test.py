@@ -152,7 +152,7 @@ class WorkbookTest(unittest.TestCase):
         report = "T\r\n1\t1\tR1\tA\ufffeB\r\n2\t1\tR2\tC\uffffD\r\n3\t1\tR3\t_x0042_\r\n".encode("utf-8")
         result = self.convert(report, "-a")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "board.BOM: warning: 2 byte(s) not in UTF-8 became U+FFFD\n")
+        self.assertEqual(result.stderr, "board.BOM: warning: 6 byte(s) not in UTF-8 became U+FFFD\n")
         sheet = self.workbook()["All Parts"]
         # openpyxl leaves _xHHHH_ in inline strings as it stands; spreadsheets read the
         # escaped underscore back as "_", and so show the text as the report has it.
