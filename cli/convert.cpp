@@ -102,8 +102,14 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
         } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
             if (arg == "--encoding" && (++i == args.size())) return usageError("--encoding needs a name");
             options.encoding = arg == "--encoding" ? args[i] : arg.substr(11);
-            if (!CodePageDecoder(options.encoding).Valid()) {
+            if (!CodePageDecoder(options.encoding).Valid() || options.encoding.empty()) {
                 return usageError("unknown encoding '" + options.encoding + "'");
+            }
+            // Reports are tab-separated ASCII around their texts: an encoding that reads
+            // them otherwise (UTF-16, EBCDIC) would scramble every reference.
+            const std::string ascii = "1\t2\tR1,R2\tPart 10k";
+            if (CodePageDecoder(options.encoding).ToUtf8(ascii) != ascii) {
+                return usageError("'" + options.encoding + "' is no code page of BOM reports: it does not read ASCII as ASCII");
             }
         } else if (arg[1] != '-' && arg.find_first_not_of("actx", 1) == std::string::npos) {
             for (char flag : arg.substr(1)) {

@@ -148,6 +148,8 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         {{"-xt", "a.BOM"}, "a workbook has no delimiter: -x with -t or --comma"},
         {{"-x", "--encoding", "NO-SUCH-CODE-PAGE", "a.BOM"}, "unknown encoding 'NO-SUCH-CODE-PAGE'"},
         {{"-x", "a.BOM", "--encoding"}, "--encoding needs a name"},
+        {{"-x", "--encoding=", "a.BOM"}, "unknown encoding ''"},
+        {{"-x", "--encoding=UTF-16", "a.BOM"}, "'UTF-16' is no code page of BOM reports: it does not read ASCII as ASCII"},
     };
     for (const auto& [args, problem] : usageErrors) {
         const auto result = Run(args);
