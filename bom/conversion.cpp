@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -54,31 +55,33 @@ std::string FoldedName(const std::string& path)
 }
 
 /// The outputs this conversion wrote, and for which report. Files are compared by what
-/// they are on disk, looked up only where the names could be one: a batch of reports
-/// with outputs of other names costs one look-up per output.
+/// they are on disk, looked up only where the names could be one, and each at most once:
+/// a batch of reports with outputs of other names costs no look-up at all.
 class WrittenOutputs {
 public:
     /// The report (as named) of another report whose output is now at path, or nothing.
-    std::optional<std::string> WrittenForAnother(const std::string& path, const FileId& report) const
+    std::optional<std::string> WrittenForAnother(const std::string& path, const FileId& report)
     {
         const std::string name = FoldedName(path);
         std::optional<FileId> candidate;
-        for (const Written& written : outputs_) {
+        for (Written& written : outputs_) {
             if (written.name != name || written.report == report) continue;
             if (!candidate) candidate = FileId::Of(path);
-            if (written.output == *candidate) return written.reportName;
+            if (!written.output) written.output = FileId::Of(written.path);
+            if (*written.output == *candidate) return written.reportName;
         }
         return std::nullopt;
     }
     void Add(const std::string& path, const FileId& report, const std::string& reportName)
     {
-        outputs_.push_back({FoldedName(path), FileId::Of(path), report, reportName});
+        outputs_.push_back({FoldedName(path), path, std::nullopt, report, reportName});
     }
 
 private:
     struct Written {
         std::string name;
-        FileId output;
+        std::string path;
+        std::optional<FileId> output;  // looked up when first needed; the file is ours till then
         FileId report;
         std::string reportName;
     };
@@ -96,7 +99,17 @@ public:
     Conversion(const ConvertOptions& options, Reporter& reporter, TBomFile& bom, const std::vector<std::string>& reports)
         : options_(options), reporter_(reporter), bom_(bom)
     {
-        for (const std::string& report : reports) reports_.push_back({report, FileId::Of(report)});
+        for (const std::string& report : reports) {
+            struct stat info {};
+            NamedReport named{report, FoldedName(report), {}};
+            if (lstat(report.c_str(), &info) == 0) {
+                named.id = S_ISLNK(info.st_mode) ? FileId::Of(report) : FileId{info.st_dev, info.st_ino, true};
+                // A report reached through a link, or with another name for its file,
+                // may stand at any output's name; others only at their own name.
+                allPlain_ = allPlain_ && S_ISREG(info.st_mode) && info.st_nlink == 1;
+            }
+            reports_.push_back(std::move(named));
+        }
     }
 
     bool Report(std::size_t index)
@@ -147,6 +160,11 @@ private:
     /// one still to come, reached through a link or by another name), or "".
     std::string ReplacesAReport(const std::string& path, const FileId& report, Output output) const
     {
+        if (allPlain_) {
+            const std::string name = FoldedName(path);
+            const auto named = [&](const NamedReport& r) { return r.folded == name; };
+            if (std::none_of(reports_.begin(), reports_.end(), named)) return std::string();
+        }
         const FileId atName = FileId::AtName(path);
         if (!atName.known) return std::string();
         const char* what = output == Output::Workbook ? "the workbook" : "the list";
@@ -195,6 +213,7 @@ private:
 
     struct NamedReport {
         std::string name;
+        std::string folded;  // its file name, as FoldedName gives it
         FileId id;
     };
 
@@ -202,6 +221,7 @@ private:
     Reporter& reporter_;
     TBomFile& bom_;
     std::vector<NamedReport> reports_;
+    bool allPlain_ = true;  // every report a file of one name, reached by no link
     WrittenOutputs written_;
 };
 
