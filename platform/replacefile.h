@@ -35,8 +35,6 @@ public:
     /// A name that reaches the new file and nothing else, for a library that opens its
     /// output by name ("/proc/self/fd/N..."); empty when no replacement is in progress.
     const std::string& LibraryPath() const { return libraryPath_; }
-    /// The former name of LibraryPath, kept until the workbook writer moves to it.
-    const std::string& NewPath() const { return libraryPath_; }
     /// The replacement's own descriptor of the new file, open until Commit or Abandon, to
     /// read the finished file back (pread: the offset is shared with Begin's descriptor).
     /// Never close it.
