@@ -4,7 +4,6 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
-#include "datetime.h"
 #include "listtable.h"
 #include "textfile.h"
 #include "writers.h"
@@ -19,12 +18,10 @@ namespace {
 
 class ListFile {
 public:
-    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)), quoting_(delimiter_) {}
+    explicit ListFile(char delimiter) : delimiter_(delimiter), quoting_(delimiter) {}
 
-    OpenResult Open(const std::string& path) { return out_.Open(path); }
-    bool InUse() const { return out_.InUse(); }
-    bool Close() { return out_.Close(); }
-    const std::string& Reason() const { return out_.Reason(); }
+    Result Open(const std::string& path) { return out_.Open(path); }
+    Result Close() { return out_.Close(); }
 
     /// Writes one line of the header block: the text alone.
     void Line(std::string_view text)
@@ -42,7 +39,7 @@ public:
                 char digits[24];
                 const char* end = std::to_chars(digits, digits + sizeof digits, cells[c].Number).ptr;
                 out_.WriteBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-            } else if (!fastFields_ || !out_.WriteUnmarked(cells[c].Text, quoting_.Special())) {
+            } else if (!out_.WriteUnmarked(cells[c].Text, quoting_.Special())) {
                 Field(cells[c].Text);
             }
         }
@@ -61,11 +58,7 @@ public:
     }
 
 private:
-    void Separator()
-    {
-        if (delimiter_.size() == 1 && delimiter_[0] != '\n') return out_.Put(delimiter_[0]);
-        delimiterHasLf_ ? out_.Write(delimiter_) : out_.WriteBytes(delimiter_);
-    }
+    void Separator() { out_.Put(delimiter_); }
 
     // Most fields need no quotes and hold no line feed: they go out as they are.
     void Field(std::string_view field)
@@ -77,11 +70,8 @@ private:
         }
     }
 
-    std::string delimiter_;
-    bool delimiterHasLf_ = delimiter_.find('\n') != std::string::npos;
+    char delimiter_;  // "," or a tab: the two both programs offer
     FieldQuoting quoting_;
-    // A field without a special byte needs no quotes unless the delimiter has several bytes.
-    bool fastFields_ = !quoting_.MultiByteDelimiter();
     TextWriter out_;
 };
 
@@ -109,10 +99,8 @@ Result WriteList(const ListTable& table, const std::string& path, const std::str
     if (table.Columns().size() > ListTable::MaxColumns) {
         return Fail(Failure::Kind::FileError, path, ListTable::TooManyColumns());
     }
-    ListFile list(delimiter);
-    if (list.Open(path) != OpenResult::Opened) {
-        return Fail(list.InUse() ? Failure::Kind::FileInUse : Failure::Kind::FileError, path, list.Reason());
-    }
+    ListFile list(delimiter.at(0));
+    if (Result unopened = list.Open(path)) return unopened;
     for (int line = 0; line < 3; ++line) list.Line(table.Block(line));
     list.Line("");
     list.Header(table.Columns());
@@ -121,21 +109,18 @@ Result WriteList(const ListTable& table, const std::string& path, const std::str
         table.Row(i, cells);
         list.Row(cells);
     }
-    if (!list.Close()) return Fail(Failure::Kind::FileError, path, list.Reason());
-    return std::nullopt;
+    return list.Close();
 }
 
-Result TBomFile::WriteAllParts(const std::string& path, const std::string& delimiter) const
+Result TBomFile::WriteAllParts(const std::string& bomPath, const std::string& delimiter, std::string_view date) const
 {
-    const std::string date = NowText();
-    return WriteList(ListTable(ListTable::Kind::AllParts, *this, path, date), AllPartsPath(path, delimiter),
+    return WriteList(ListTable(ListTable::Kind::AllParts, *this, bomPath, date), AllPartsPath(bomPath, delimiter),
                      delimiter);
 }
 
-Result TBomFile::WritePartsCount(const std::string& path, const std::string& delimiter) const
+Result TBomFile::WritePartsCount(const std::string& bomPath, const std::string& delimiter, std::string_view date) const
 {
-    const std::string date = NowText();
-    return WriteList(ListTable(ListTable::Kind::PartsCount, *this, path, date), PartsCountPath(path, delimiter),
+    return WriteList(ListTable(ListTable::Kind::PartsCount, *this, bomPath, date), PartsCountPath(bomPath, delimiter),
                      delimiter);
 }
 

@@ -11,7 +11,7 @@
 
 namespace kelvo {
 
-/// Writes the list at path, the delimiter between columns; nothing, or a failure naming
+/// Writes the list at path, the delimiter ("," or a tab) between columns; nothing, or a failure naming
 /// the list (FileInUse when a spreadsheet program has it open, FileError for more columns
 /// than a sheet holds). The list replaces an older one only once it is complete.
 Result WriteList(const ListTable& table, const std::string& path, const std::string& delimiter);
@@ -23,8 +23,9 @@ Result WriteList(const ListTable& table, const std::string& path, const std::str
 /// may hold, becomes U+FFFD, and warning then says how many (each byte of the report
 /// counted once). The workbook is read back whole before it replaces an older one.
 /// Nothing, or a FileError naming the workbook (FileInUse when a spreadsheet program has
-/// it open); a workbook that would be the report itself is never written.
-Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
-                     const std::string& path, const std::string& encoding, std::string& warning);
+/// it open). The library's temporary files go beside it; none of its own diagnostics
+/// reaches stderr.
+Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& path,
+                     const std::string& encoding, std::string& warning);
 
 }  // namespace kelvo

@@ -29,7 +29,10 @@ constexpr int kSlots = 16;  // a few outputs at a time, two entries each at most
 Slot table[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Those that end the process and that a handler can catch: asked to stop, a lost terminal
+// or reader, and a fault of the program itself (a crash must not leave names behind
+// either).
+const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 /// Removes what is in progress and ends the process by the same signal. Only
 /// async-signal-safe calls: unlinkat, signal, raise.
@@ -44,7 +47,8 @@ extern "C" void RemoveTemporariesAndDie(int signalNumber)
         }
     }
     std::signal(signalNumber, SIG_DFL);
-    // The signal is blocked while its handler runs: it strikes as soon as we return.
+    // The signal is blocked while its handler runs: it strikes as soon as we return (a
+    // fault strikes again anyway, at the instruction that caused it).
     std::raise(signalNumber);
     errno = savedErrno;
 }

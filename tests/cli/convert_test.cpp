@@ -90,7 +90,7 @@ TEST_F(ConvertTest, OneBadFileAmongSeveral)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "aAll.csv\ncAll.csv\n");
     EXPECT_EQ(result.err, "missing.BOM: File Error... (missing.BOM: No such file or directory)\n"
-                          "bad.BOM: 'x' is not a valid integer value\n"
+                          "bad.BOM: 'x' is not a valid integer value (line 2)\n"
                           "folder.BOM: File Error... (folder.BOM: Is a directory)\n");
     EXPECT_FALSE(Exists("badAll.csv"));
     EXPECT_FALSE(Exists("folderAll.csv"));
@@ -116,8 +116,8 @@ TEST_F(ConvertTest, ReaderResultTextsGoToStderr)
     const auto result = Run({"empty.BOM", "title.BOM", "big.BOM"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "empty.BOM: File Format Error...\n"
-                          "title.BOM: file error\n"
+    EXPECT_EQ(result.err, "empty.BOM: File Format Error... (the report holds no line)\n"
+                          "title.BOM: file error (no line after the title begins with an item number and a tab)\n"
                           "big.BOM: sorry, parts count overflow...\n"
                           "big.BOM: parts count overflow\n");
     EXPECT_FALSE(Exists("bigAll.csv"));
@@ -226,9 +226,9 @@ TEST_F(ConvertTest, BadInput)
         {"folder.BOM", 1, "folder.BOM: File Error... (folder.BOM: Is a directory)\n", {}},
         {"fifo.BOM", 1, "fifo.BOM: File Error... (fifo.BOM: not a regular file)\n", {}},
         {"/dev/zero", 1, "/dev/zero: File Error... (/dev/zero: not a regular file)\n", {}},
-        {"empty.BOM", 1, "empty.BOM: File Format Error...\n", {}},
-        {"title.BOM", 1, "title.BOM: file error\n", {}},
-        {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error\n", {}},
+        {"empty.BOM", 1, "empty.BOM: File Format Error... (the report holds no line)\n", {}},
+        {"title.BOM", 1, "title.BOM: file error (no line after the title begins with an item number and a tab)\n", {}},
+        {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error (no line after the title begins with an item number and a tab)\n", {}},
         // More columns than a sheet holds: no list a spreadsheet would cut (or 100 MB of tabs).
         {"tabsOnly.BOM", 1, columns("tabsOnly"), {}},
         {"tabFields.BOM", 1, columns("tabFields"), {}},
