@@ -3,6 +3,8 @@
 
 #include "benchreport.h"
 #include "bomfile.h"
+#include "conversion.h"
+#include "datetime.h"
 #include "writers.h"
 
 #include <benchmark/benchmark.h>
@@ -77,11 +79,19 @@ Files& Work()
 
 std::uintmax_t Size(const std::string& path) { return std::filesystem::file_size(path); }
 
+/// A reporter that takes the events and keeps nothing.
+class QuietReporter : public kelvo::Reporter {
+public:
+    void Written(const std::string&, const std::string&, kelvo::Output) override {}
+    void Failed(const kelvo::Failure&) override { std::abort(); }
+    void Message(const std::string&, MessageKind, const std::string&) override {}
+};
+
+/// Both lists of the report, as both programs convert it.
 void Convert(kelvo::TBomFile& bom)
 {
-    if (bom.ReadBom(Work().bom) || bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) {
-        std::abort();
-    }
+    QuietReporter reporter;
+    if (!kelvo::Convert({Work().bom}, kelvo::ConvertOptions(), reporter, bom)) std::abort();
 }
 
 void BM_Conversion(benchmark::State& state)
@@ -120,7 +130,8 @@ void BM_WriteLists(benchmark::State& state)
     kelvo::TBomFile bom;
     Convert(bom);
     for (auto _ : state) {
-        if (bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) std::abort();
+        const std::string date = kelvo::NowText();
+        if (bom.WriteAllParts(Work().bom, ",", date) || bom.WritePartsCount(Work().bom, ",", date)) std::abort();
     }
 }
 
@@ -133,7 +144,7 @@ void BM_WriteWorkbook(benchmark::State& state)
         const ListTable allParts(ListTable::Kind::AllParts, bom, Work().bom, "05/06/24 14:03:09");
         const ListTable partsCount(ListTable::Kind::PartsCount, bom, Work().bom, "05/06/24 14:03:09");
         std::string warning;
-        if (kelvo::WriteWorkbook({&allParts, &partsCount}, bom, Work().bom, kelvo::WorkbookPath(Work().bom), "CP1252",
+        if (kelvo::WriteWorkbook({&allParts, &partsCount}, bom, kelvo::WorkbookPath(Work().bom), "CP1252",
                                  warning)) {
             std::abort();
         }
