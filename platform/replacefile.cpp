@@ -143,20 +143,21 @@ void RemoveLeftovers(int folder)
     const time_t old = time(nullptr) - 60;
     while (const dirent* entry = readdir(entries)) {
         if (!IsTemporaryName(entry->d_name)) continue;
+        // Only our own, and only what no one has written for a minute: a running Kelvo
+        // writes its file up to the moment it links it.
+        const auto stale = [&](int in, const char* name, struct stat& info) {
+            return fstatat(in, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid == User() && info.st_mtime < old;
+        };
         struct stat left {};
-        // Only our own, and only what no one has touched for a minute: a link made
-        // (ctime) or written (mtime) since then may be a running Kelvo's.
-        if (fstatat(folder, entry->d_name, &left, AT_SYMLINK_NOFOLLOW) != 0 || left.st_uid != User() ||
-            left.st_mtime > old || left.st_ctime > old) {
-            continue;
-        }
+        if (!stale(folder, entry->d_name, left)) continue;
         if (S_ISREG(left.st_mode)) {
             unlinkat(folder, entry->d_name, 0);
         } else if (S_ISDIR(left.st_mode)) {
             // A private folder holds at most the new file; anything else keeps it.
             const int inner = openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner < 0) continue;
-            unlinkat(inner, kNewFileName, 0);
+            struct stat file {};
+            if (stale(inner, kNewFileName, file) && S_ISREG(file.st_mode)) unlinkat(inner, kNewFileName, 0);
             ::close(inner);
             unlinkat(folder, entry->d_name, AT_REMOVEDIR);
         }

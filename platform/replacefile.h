@@ -62,7 +62,7 @@ private:
 
 /// Removes, in the folder open as `folder`, what a run of this user killed beyond any
 /// handler (SIGKILL) left there: ".kelvo-XXXXXX" files and private folders of its own,
-/// untouched for a minute (a running Kelvo finishes with its names far sooner). Looks at
+/// not written for a minute (a running Kelvo writes its file until it links it). Looks at
 /// each folder once per process; a failure is ignored (nothing is lost by it).
 void RemoveLeftovers(int folder);
 

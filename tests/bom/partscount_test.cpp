@@ -40,14 +40,24 @@ TEST_F(PartsCountTest, MergedItemsShowTheSumOfTheirQuantities)
                    "6\t9\tR1,R2,R3,\t10k\tr0603\r\n"
                    "\t\tR4,R5\r\n"
                    "7\t2\tR6,R7\t10k\tr0603\r\n"
-                   "8\t1\tR8\t10k\tr0603\t\r\n"),
+                   "8\t1\tR8\t10k\tr0603\t\r\n"
+                   "9\t1\tR9\t1k\tr0603\r\n"     // only the first with a footprint
+                   "10\t1\tR10\t1k\r\n"
+                   "11\t1\tR11\t2k\r\n"           // only the second
+                   "12\t1\tR12\t2k\tr0402\r\n"
+                   "13\t2\tC13,R14\t3k\r\n"),     // the prefix of the first reference
               "");
     ASSERT_EQ(Text(WritePartsCount(dir / "m.BOM", ",")), "");
     EXPECT_EQ(Body("mCnt.csv"), "No.,ref,part,Q'ty,PCB Footprint\r\n"
                                 "2,C,100uf/16V,2,c7343\r\n"
                                 "4,C,10uf/16V,2,c7343\r\n"
                                 "5,C,10uf/16V,3,c0805\r\n"
-                                "6,R,10k,12,r0603\r\n");
+                                "6,R,10k,12,r0603\r\n"
+                                "9,R,1k,1,r0603\r\n"
+                                "10,R,1k,1,\r\n"
+                                "11,R,2k,1,\r\n"
+                                "12,R,2k,1,r0402\r\n"
+                                "13,C,3k,2,\r\n");
 }
 
 TEST_F(PartsCountTest, ItemsWithoutReferencesKeepTheirLine)

@@ -182,7 +182,10 @@ TEST_F(BomTest, FileErrorsSayWhichFileAndWhy)
         EXPECT_EQ(result->Text(), "File Error...") << path;
         EXPECT_EQ(result->Detail(), path + reason);
     }
-    // A report is read whole, up to a bound no real report comes near.
+    // A report is read whole, up to a bound no real report comes near; the bound itself
+    // still reads.
+    test::WriteBytes(dir / "huge.BOM", std::string(TBomFile::MaxReportBytes, '\n'));
+    EXPECT_EQ(Text(bom.ReadBom(dir / "huge.BOM")), "file error");
     test::WriteBytes(dir / "huge.BOM", std::string(TBomFile::MaxReportBytes + 1, '\n'));
     const Result huge = bom.ReadBom(dir / "huge.BOM");
     ASSERT_TRUE(huge);

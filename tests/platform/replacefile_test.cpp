@@ -22,8 +22,30 @@
 
 // A file system without O_TMPFILE (FAT, older network file systems) answers EOPNOTSUPP.
 // This program stands in for one when asked: its openat comes before the C library's.
+// It also makes a chosen descriptor's close, or every fchmod, fail, as a network file
+// system or a file system without permissions may.
 namespace {
 bool noTmpfile = false;
+int failingClose = -1;
+bool failingFchmod = false;
+}
+
+extern "C" int close(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+    const int closed = real(fd);
+    if (fd != failingClose || closed != 0) return closed;
+    failingClose = -1;
+    errno = EIO;
+    return -1;
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static const auto real = reinterpret_cast<int (*)(int, mode_t)>(dlsym(RTLD_NEXT, "fchmod"));
+    if (!failingFchmod) return real(fd, mode);
+    errno = EPERM;
+    return -1;
 }
 
 extern "C" int openat(int folder, const char* path, int flags, ...)
@@ -171,6 +193,76 @@ TEST_P(FileReplacementTest, ANewFileGetsTheUmasksMode)
     struct stat info {};
     ASSERT_EQ(stat((dir / "fresh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640U);
+}
+
+TEST_P(FileReplacementTest, AFailedCloseOrModeChangeReplacesNothing)
+{
+    test::WriteBytes(dir / "list.csv", "old");
+    if (!GetParam()) {
+        // Where the file has a name before the commit, its close is the last word on
+        // whether every write reached the disk.
+        FileReplacement replacement;
+        const int fd = Begun(replacement, dir / "list.csv");
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        failingClose = replacement.Descriptor();
+        const Result committed = replacement.Commit();
+        failingClose = -1;
+        ASSERT_TRUE(committed);
+        EXPECT_EQ(committed->Detail(), (dir / "list.csv") + ": Input/output error");
+        EXPECT_EQ(test::ReadBytes(dir / "list.csv"), "old");
+        EXPECT_EQ(Here(), Names{"list.csv"});
+    }
+    // A mode the new file cannot be given: a set-id bit is always set by fchmod.
+    ASSERT_EQ(chmod((dir / "list.csv").c_str(), 02664), 0);
+    FileReplacement replacement;
+    Result failed;
+    failingFchmod = true;
+    EXPECT_EQ(Begun(replacement, dir / "list.csv", &failed), -1);
+    failingFchmod = false;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->Detail(), (dir / "list.csv") + ": Operation not permitted");
+    EXPECT_EQ(test::ReadBytes(dir / "list.csv"), "old");
+    EXPECT_EQ(Here(), Names{"list.csv"});
+}
+
+TEST(RemoveLeftovers, OnlyOldNamesOfOurOwnPattern)
+{
+    test::TempDir dir;
+    const auto age = [&](const std::string& name, int seconds) {
+        const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        utimensat(AT_FDCWD, (dir / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    // What SIGKILL left: a link of a finished file, and a private folder with its file.
+    for (const char* name : {".kelvo-a1B2c3", ".kelvo-young1", ".kelvo-toolong7", ".kelvo-a_b-c.", "kelvo-abcdef"}) {
+        test::WriteBytes(dir / name, "left");
+        age(name, 120);
+    }
+    age(".kelvo-young1", 10);
+    mkdir((dir / ".kelvo-Folder").c_str(), 0700);
+    test::WriteBytes(dir / ".kelvo-Folder/new", "half");
+    age(".kelvo-Folder/new", 120);
+    age(".kelvo-Folder", 120);
+    ASSERT_EQ(symlink("/etc/passwd", (dir / ".kelvo-linked").c_str()), 0);
+    age(".kelvo-linked", 120);
+    const int folder = open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    RemoveLeftovers(folder);
+    const Names left = {".kelvo-a_b-c.", ".kelvo-linked", ".kelvo-toolong7", ".kelvo-young1", "kelvo-abcdef"};
+    EXPECT_EQ(test::FolderNames(dir.Path()), left);
+    // One look per folder and process: a later leftover waits for the next run.
+    test::WriteBytes(dir / ".kelvo-later1", "left");
+    age(".kelvo-later1", 120);
+    RemoveLeftovers(folder);
+    ::close(folder);
+    EXPECT_TRUE(test::Exists(dir / ".kelvo-later1"));
+    // Begin looks in the target's folder: a new folder is looked at.
+    test::TempDir other;
+    test::WriteBytes(other / ".kelvo-zzzzzz", "left");
+    const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    utimensat(AT_FDCWD, (other / ".kelvo-zzzzzz").c_str(), old, 0);
+    FileReplacement replacement;
+    EXPECT_GE(Begun(replacement, other / "list.csv"), 0);
+    EXPECT_FALSE(test::Exists(other / ".kelvo-zzzzzz"));
 }
 
 TEST(SpreadsheetLock, AnOpenOutputIsNotReplaced)
