@@ -297,6 +297,12 @@ TEST_F(ConvertTest, FullDiskOfASmallFileSystem)
     EXPECT_EQ(result.err, "a.BOM: File Error... (aAll.csv: No space left on device)\n");
     EXPECT_EQ(test::ReadBytes(disk + "/aAll.csv"), "the old complete list\r\n");
     EXPECT_EQ(test::FolderNames(disk), (std::vector<std::string>{"a.BOM", "aAll.csv"}));
+    // The workbook library's temporary files go beside the workbook: the full disk is
+    // the workbook's own, and the reason the system's, which the library does not give.
+    const auto workbook = test::RunProcess(KELVO_CONVERT, {"-x", "a.BOM"}, disk);
+    EXPECT_EQ(workbook.exitCode, 1);
+    EXPECT_EQ(workbook.err, "a.BOM: File Error... (a.xlsx: No space left on device)\n");
+    EXPECT_EQ(test::FolderNames(disk), (std::vector<std::string>{"a.BOM", "aAll.csv"}));
 }
 
 TEST_F(ConvertTest, RunningOutOfMemoryWhileReadingIsAFailure)
@@ -417,7 +423,9 @@ TEST_F(ConvertTest, RunningOutOfFileDescriptorsIsAFileError)
         // (At the lowest limits the loader itself may find no descriptor: exit 127.)
         EXPECT_LT(result.exitCode, 128) << limit << ": killed by signal " << result.exitCode - 128;
         if (result.exitCode == 1) {
-            EXPECT_NE(result.err.find("amp.BOM: File Error... ("), std::string::npos) << limit << ": " << result.err;
+            // One line of Kelvo's own: none of the library's, even with no descriptor left.
+            EXPECT_EQ(result.err.rfind("amp.BOM: File Error... (", 0), 0U) << limit << ": " << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << limit << ": " << result.err;
         }
     }
 }
