@@ -1,15 +1,7 @@
 #include "bomtext.h"
 
-#include <algorithm>
 
 namespace kelvo {
-
-std::string CutCrLf(std::string text)
-{
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-    return text;
-}
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 

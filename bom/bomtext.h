@@ -5,9 +5,6 @@
 
 namespace kelvo {
 
-/// Removes every CR and then every LF, wherever they stand.
-std::string CutCrLf(std::string text);
-
 /// True exactly for the bytes '0' to '9'; bytes 128 to 255 are never digits.
 bool IsDigitChar(char c);
 

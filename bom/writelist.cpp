@@ -99,7 +99,7 @@ Result WriteList(const ListTable& table, const std::string& path, const std::str
     if (table.Columns().size() > ListTable::MaxColumns) {
         return Fail(Failure::Kind::FileError, path, ListTable::TooManyColumns());
     }
-    ListFile list(delimiter.at(0));
+    ListFile list(delimiter[0]);
     if (Result unopened = list.Open(path)) return unopened;
     for (int line = 0; line < 3; ++line) list.Line(table.Block(line));
     list.Line("");

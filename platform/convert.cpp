@@ -21,6 +21,4 @@ std::optional<std::int32_t> StrToInt(std::string_view text)
 
 std::string NotAnInteger(std::string_view text) { return "'" + std::string(text) + "' is not a valid integer value"; }
 
-std::string IntToStr(std::int32_t value) { return std::to_string(value); }
-
 }  // namespace kelvo

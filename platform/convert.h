@@ -15,7 +15,4 @@ std::optional<std::int32_t> StrToInt(std::string_view text);
 /// "'12a' is not a valid integer value".
 std::string NotAnInteger(std::string_view text);
 
-/// Plain decimal: a "-" for negative values, no leading zeros, no blanks.
-std::string IntToStr(std::int32_t value);
-
 }  // namespace kelvo

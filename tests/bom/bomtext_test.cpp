@@ -5,13 +5,6 @@
 namespace kelvo {
 namespace {
 
-TEST(CutCrLf, RemovesEveryCrAndLf)
-{
-    EXPECT_EQ(CutCrLf("a\r\nb\rc\n"), "abc");
-    EXPECT_EQ(CutCrLf("\r\n"), "");
-    EXPECT_EQ(CutCrLf("plain"), "plain");
-}
-
 TEST(IsDigitChar, OnlyAsciiDigits)
 {
     for (int c = 0; c < 256; ++c) {

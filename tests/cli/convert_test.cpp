@@ -303,6 +303,17 @@ TEST_F(ConvertTest, FullDiskOfASmallFileSystem)
     EXPECT_EQ(workbook.exitCode, 1);
     EXPECT_EQ(workbook.err, "a.BOM: File Error... (a.xlsx: No space left on device)\n");
     EXPECT_EQ(test::FolderNames(disk), (std::vector<std::string>{"a.BOM", "aAll.csv"}));
+
+    // Room for the finished workbook (about 30 KB) but not for the library's temporary
+    // files (about 300 KB): they are on this disk too, not in /tmp.
+    const std::string roomy = dir / "roomy";
+    mkdir(roomy.c_str(), 0700);
+    ASSERT_EQ(mount("kelvo-test", roomy.c_str(), "tmpfs", 0, "size=160k"), 0) << std::strerror(errno);
+    const Unmount unmountRoomy{roomy};
+    test::WriteBytes(roomy + "/a.BOM", LargeReport());
+    const auto beside = test::RunProcess(KELVO_CONVERT, {"-x", "a.BOM"}, roomy);
+    EXPECT_EQ(beside.err, "a.BOM: File Error... (a.xlsx: No space left on device)\n");
+    EXPECT_EQ(test::FolderNames(roomy), std::vector<std::string>{"a.BOM"});
 }
 
 TEST_F(ConvertTest, RunningOutOfMemoryWhileReadingIsAFailure)

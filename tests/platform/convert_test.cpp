@@ -23,12 +23,5 @@ TEST(StrToInt, RejectsAnythingElse)
     EXPECT_EQ(NotAnInteger("12a"), "'12a' is not a valid integer value");
 }
 
-TEST(IntToStr, IsPlainDecimal)
-{
-    EXPECT_EQ(IntToStr(0), "0");
-    EXPECT_EQ(IntToStr(79), "79");
-    EXPECT_EQ(IntToStr(-3), "-3");
-}
-
 }  // namespace
 }  // namespace kelvo
