@@ -4,22 +4,21 @@
 
 namespace kelvo {
 
-namespace {
-
-/// Items share a parts-count line when they would show the same part text and extra
-/// fields (an extra field missing counts as empty).
-bool SamePart(const Item& a, const Item& b)
+bool SameExtraFields(const std::vector<std::string>& x, const std::vector<std::string>& y)
 {
-    if (a.Part != b.Part) return false;
-    const std::vector<std::string>& x = a.Extra;
-    const std::vector<std::string>& y = b.Extra;
     const std::size_t common = std::min(x.size(), y.size());
     const auto empty = [](const std::string& field) { return field.empty(); };
     return std::equal(x.begin(), x.begin() + common, y.begin()) &&
            std::all_of(x.begin() + common, x.end(), empty) && std::all_of(y.begin() + common, y.end(), empty);
 }
 
-}  // namespace
+bool SamePart(const Item& a, const Item& b) { return a.Part == b.Part && SameExtraFields(a.Extra, b.Extra); }
+
+void ListTable::Block(std::size_t line, std::vector<Cell>& cells) const
+{
+    static constexpr Cell::Origin origin[3] = {Cell::Origin::Report, Cell::Origin::Path, Cell::Origin::Date};
+    cells.assign(1, Cell::Of(block_[line], origin[line]));
+}
 
 ListTable::ListTable(Kind kind, const TBomFile& bom, std::string_view bomPath, std::string_view date)
     : kind_(kind), block_{bom.Title, bomPath, date}, extraColumns_(bom.ExtraColumns())

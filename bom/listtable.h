@@ -5,6 +5,7 @@
 // text is held once, however many rows show it.
 
 #include "bomfile.h"
+#include "table.h"
 
 #include <cstdint>
 #include <string>
@@ -13,19 +14,19 @@
 
 namespace kelvo {
 
-/// A text (of the report, or of the list itself) or a whole number a spreadsheet can sum.
-struct Cell {
-    std::string_view Text;
-    std::int64_t Number = 0;
-    bool IsNumber = false;
-};
+/// The extra fields of two items are the same when they are equal once the shorter has
+/// been padded with empty fields: a missing field counts as empty. Bytes compare exactly.
+bool SameExtraFields(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
-class ListTable {
+/// One part as the parts-count list tells parts apart: the same part text and extra
+/// fields (SameExtraFields). Every output that merges items by part uses this.
+bool SamePart(const Item& a, const Item& b);
+
+class ListTable : public Table {
 public:
     enum class Kind { AllParts, PartsCount };
 
-    static constexpr std::size_t MaxColumns = TBomFile::MaxColumns;
-    static std::string TooManyColumns() { return "more than 16384 columns, the most a spreadsheet holds"; }
+    static_assert(MaxColumns == TBomFile::MaxColumns, "a list is as wide as a sheet may be");
 
     /// The list of the report: the all-parts list has a row per reference; the
     /// parts-count list a row per run of neighbouring items with the same part text and
@@ -35,15 +36,19 @@ public:
 
     Kind kind() const { return kind_; }
     /// "All Parts" or "Parts Count", the sheet's name in a workbook.
-    const char* Name() const { return kind_ == Kind::AllParts ? "All Parts" : "Parts Count"; }
+    std::string Name() const override { return kind_ == Kind::AllParts ? "All Parts" : "Parts Count"; }
     /// The header block's three lines: the title, the report's path, the date-time line.
-    std::string_view Block(int line) const { return block_[line]; }
-    /// The column names: the list's own columns, then the names of the extra columns.
+    std::size_t BlockLines() const override { return 3; }
+    void Block(std::size_t line, std::vector<Cell>& cells) const override;
+    /// The column names: the list's own columns, then the names of the extra columns
+    /// (all of them texts of the report, source 0).
     const std::vector<std::string>& Columns() const { return columns_; }
-    std::size_t RowCount() const { return rows_.size(); }
+    std::size_t ColumnCount() const override { return columns_.size(); }
+    Cell Column(std::size_t c) const override { return Cell::OfReport(columns_[c], 0); }
+    std::size_t RowCount() const override { return rows_.size(); }
     /// The cells of row i, one per column: empty texts where an item has fewer extra
-    /// fields than the table has columns. Fills cells anew, reusing its storage.
-    void Row(std::size_t i, std::vector<Cell>& cells) const;
+    /// fields than the table has columns; every text of the report, source 0.
+    void Row(std::size_t i, std::vector<Cell>& cells) const override;
 
 private:
     struct RowOf {
