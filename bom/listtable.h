@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvo {
@@ -21,6 +22,58 @@ bool SameExtraFields(const std::vector<std::string>& a, const std::vector<std::s
 /// One part as the parts-count list tells parts apart: the same part text and extra
 /// fields (SameExtraFields). Every output that merges items by part uses this.
 bool SamePart(const Item& a, const Item& b);
+
+/// The extra columns of several reports matched by their heading name: Names() lists
+/// every name in the order names first appear (reports in the order added, columns in
+/// report order). A name a report holds twice is two columns: its n-th occurrence in one
+/// report matches its n-th in another, so no field is lost. An unnamed column is named
+/// as TBomFile::ExtraColumnName says ("Column N").
+class ExtraColumnsByName {
+public:
+    /// Adds a report's extra columns; returns its number (0, 1, ...) for Key and Field.
+    std::size_t Add(const TBomFile& bom);
+    const std::vector<std::string>& Names() const { return names_; }
+    /// Which extra field of report r column c (an index into Names()) is, or npos where
+    /// that report has no such column.
+    std::size_t FieldOf(std::size_t r, std::size_t c) const
+    {
+        return c < fields_[r].size() ? fields_[r][c] : std::string_view::npos;
+    }
+    /// Column c of an item of report r: "" where the report lacks the column or the item
+    /// the field.
+    std::string_view Field(std::size_t r, const Item& item, std::size_t c) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::vector<std::size_t>> fields_;  // per report: per column, the field or npos
+    std::unordered_map<std::string, std::vector<std::size_t>> columnsNamed_;  // a name's columns, in order
+};
+
+/// A part across reports, as the parts-count list tells parts apart: the part text and
+/// the extra fields by matched column (ExtraColumnsByName), with trailing empty fields
+/// dropped, so that == is SamePart's comparison (a missing field counts as empty; bytes
+/// compare exactly) and equal keys hash alike. Use it as a key of an unordered_map with
+/// PartKey::Hash, or compare with ==.
+struct PartKey {
+    std::string Part;
+    std::vector<std::string> Extra;
+
+    /// The key of an item of report r of columns; all columns of the set, or only those
+    /// listed in which (indexes into columns.Names(), in that order), for a comparison
+    /// that looks at the columns two reports share.
+    static PartKey Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r);
+    static PartKey Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r,
+                      const std::vector<std::size_t>& which);
+
+    bool operator==(const PartKey& other) const
+    {
+        return Part == other.Part && SameExtraFields(Extra, other.Extra);
+    }
+    bool operator!=(const PartKey& other) const { return !(*this == other); }
+    struct Hash {
+        std::size_t operator()(const PartKey& key) const;
+    };
+};
 
 class ListTable : public Table {
 public:
