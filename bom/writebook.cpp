@@ -175,6 +175,9 @@ public:
         if (error_ != LXW_NO_ERROR) return;
         errno = 0;
         const std::string name = table.Name();
+        // A name a sheet may not have (too long, a bracket, twice) is the library's reason.
+        const lxw_error badName = workbook_validate_sheet_name(book_, name.c_str());
+        if (badName != LXW_NO_ERROR) return Fail(badName);
         lxw_worksheet* sheet = workbook_add_worksheet(book_, name.c_str());
         if (sheet == nullptr) {
             // Its temporary file could not be made (no descriptor, no room): say why.

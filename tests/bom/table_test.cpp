@@ -137,6 +137,12 @@ TEST_F(TableTest, EachCellOfAWorkbookIsDecodedByTheRuleOfItsReport)
     EXPECT_EQ(UndecodedWarning(undecoded[0], "CP1252"), "");
     EXPECT_EQ(UndecodedWarning(undecoded[1], "CP1252"), "warning: 1 byte(s) not in CP1252 became U+FFFD");
 
+    // A sheet name no spreadsheet takes is the failure's reason; the older workbook stays.
+    FilledTable badName("Parts [old]");
+    EXPECT_EQ(Detail(WriteWorkbook({&badName}, {}, book, "CP1252", undecoded)),
+              "File Error... " + book + ": Worksheet name cannot contain invalid characters: '[ ] : * ? / \\'");
+    EXPECT_NE(WorkbookCells(book).find("Second!A2=s:Only bold"), std::string::npos);
+
     // Neither report is ever replaced by the workbook.
     EXPECT_EQ(Detail(WriteWorkbook({&table}, {{&utf8, dir / "a.BOM"}, {&cp1252, book}}, book, "CP1252", undecoded)),
               "File Error... " + book + ": the workbook would replace the BOM itself");
