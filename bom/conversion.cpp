@@ -191,13 +191,13 @@ private:
             } else if (planned.output == Output::Workbook) {
                 std::optional<ListTable> allParts;
                 std::optional<ListTable> partsCount;
-                std::vector<const ListTable*> sheets;
+                std::vector<const Table*> sheets;
                 if (options_.AllParts) sheets.push_back(&allParts.emplace(ListTable::Kind::AllParts, bom_, report, date));
                 if (options_.PartsCount) {
                     sheets.push_back(&partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date));
                 }
                 std::string warning;
-                result = WriteWorkbook(sheets, bom_, planned.path, options_.Encoding, warning);
+                result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
                 if (!warning.empty()) reporter_.Message(report, Reporter::MessageKind::Warning, warning);
             } else if (planned.output == Output::AllParts) {
                 result = bom_.WriteAllParts(report, options_.Delimiter, date);
