@@ -286,14 +286,18 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
     ::close(fd);
     // The library opens its output by name: the name it gets reaches the new file and
     // nothing else, whatever another user does in the folder meanwhile. Its temporary
-    // files go beside the output, so that a full disk is the output's own.
+    // files go in a private folder beside the output, so that a full disk is the output's
+    // own and a signal leaves none of them behind.
+    PrivateFolder temporary;
+    if (Result unmade = temporary.Make(replacement.Folder(), path)) return unmade;
     const QuietLibrary quiet;
-    Workbook book(replacement.LibraryPath(), "/proc/self/fd/" + std::to_string(replacement.Folder()));
+    Workbook book(replacement.LibraryPath(), temporary.Path());
     if (!book.Opened()) return fileError(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
     for (const Table* table : sheets) book.Sheet(*table, text);
     errno = 0;
     const lxw_error closed = book.Close();
     const int error = errno;
+    temporary.Remove();
     // The library names no reason, and writes on after a write into its temporary files
     // failed: where the disk or the limit on file sizes is why, that is the reason.
     const auto lost = [&](std::string said) {

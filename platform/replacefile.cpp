@@ -110,6 +110,60 @@ mode_t Umask()
 /// The descriptor's name under /proc, which reaches the open file itself.
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+/// Makes a private folder (mode 0700, ours alone) under a fresh ".kelvo-" name in folder,
+/// registered in slot for removal by a signal; its descriptor, or -1 with errno set.
+int MakePrivateFolder(int folder, std::string& name, int& slot)
+{
+    for (int attempt = 0;; ++attempt) {
+        name = TemporaryName();
+        slot = RegisterTemporary(folder, name.c_str(), true);
+        if (mkdirat(folder, name.c_str(), 0700) == 0) break;
+        const int error = errno;
+        UnregisterTemporary(slot);
+        slot = -1;
+        name.clear();
+        errno = error;
+        if (error != EEXIST || attempt == 100) return -1;
+    }
+    // Between mkdirat and openat another user may have put something else at the name;
+    // only our own folder that no one else can write in will do. Not ours: not removed.
+    const int opened = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (opened < 0 || fstat(opened, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != User() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        const int error = opened < 0 ? errno : EPERM;
+        if (opened >= 0) ::close(opened);
+        UnregisterTemporary(slot);
+        slot = -1;
+        name.clear();
+        errno = error;
+        return -1;
+    }
+    return opened;
+}
+
+/// Removes the regular files of ours in a private folder open as fd: all of them, or
+/// (stale) only those not written for a minute.
+void EmptyPrivateFolder(int fd, bool stale)
+{
+    const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0) ::close(listing);
+        return;
+    }
+    const time_t old = time(nullptr) - 60;
+    while (const dirent* entry = readdir(entries)) {
+        struct stat info {};
+        if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != User() || (stale && info.st_mtime >= old)) {
+            continue;
+        }
+        unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
 /// True for a name TemporaryName makes: ".kelvo-" and six letters or digits.
 bool IsTemporaryName(const char* name)
 {
@@ -153,11 +207,11 @@ void RemoveLeftovers(int folder)
         if (S_ISREG(left.st_mode)) {
             unlinkat(folder, entry->d_name, 0);
         } else if (S_ISDIR(left.st_mode)) {
-            // A private folder holds at most the new file; anything else keeps it.
+            // A private folder holds the new file or a library's temporary files; anything
+            // else keeps it.
             const int inner = openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner < 0) continue;
-            struct stat file {};
-            if (stale(inner, kNewFileName, file) && S_ISREG(file.st_mode)) unlinkat(inner, kNewFileName, 0);
+            EmptyPrivateFolder(inner, true);
             ::close(inner);
             unlinkat(folder, entry->d_name, AT_REMOVEDIR);
         }
@@ -242,35 +296,39 @@ Result FileReplacement::Begin(const std::string& path, int& writer)
 /// Makes the new file in a private folder beside the target.
 Result FileReplacement::MakeInPrivateFolder(unsigned mode)
 {
-    for (int attempt = 0;; ++attempt) {
-        privateName_ = TemporaryName();
-        privateSlots_[0] = RegisterTemporary(folder_, privateName_.c_str(), true);
-        if (mkdirat(folder_, privateName_.c_str(), 0700) == 0) break;
-        const int error = errno;
-        UnregisterTemporary(privateSlots_[0]);
-        privateSlots_[0] = -1;
-        privateName_.clear();
-        if (error != EEXIST || attempt == 100) return Fail(error);
-    }
-    // Between mkdirat and openat another user may have put something else at the name;
-    // only our own folder that no one else can write in will do. Not ours: not removed.
-    const int opened = openat(folder_, privateName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (opened < 0 || fstat(opened, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != User() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        const int error = opened < 0 ? errno : EPERM;
-        if (opened >= 0) ::close(opened);
-        UnregisterTemporary(privateSlots_[0]);
-        privateSlots_[0] = -1;
-        privateName_.clear();
-        return Fail(error);
-    }
-    privateFolder_ = opened;
+    privateFolder_ = MakePrivateFolder(folder_, privateName_, privateSlots_[0]);
+    if (privateFolder_ < 0) return Fail(errno);
     privateSlots_[1] = RegisterTemporary(privateFolder_, kNewFileName, false);
     fd_ = openat(privateFolder_, kNewFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ < 0) return Fail(errno);
     libraryPath_ = ProcPath(privateFolder_) + "/" + kNewFileName;
     return std::nullopt;
+}
+
+PrivateFolder::~PrivateFolder() { Remove(); }
+
+Result PrivateFolder::Make(int folder, const std::string& path)
+{
+    Remove();
+    parent_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (parent_ >= 0) fd_ = MakePrivateFolder(parent_, name_, slot_);
+    if (fd_ >= 0) return std::nullopt;
+    const int error = errno;
+    Remove();
+    return Fail(Failure::Kind::FileError, path, SystemReason(error));
+}
+
+void PrivateFolder::Remove()
+{
+    if (fd_ >= 0) {
+        EmptyPrivateFolder(fd_, false);
+        unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+        ::close(fd_);
+    }
+    UnregisterTemporary(slot_);
+    if (parent_ >= 0) ::close(parent_);
+    fd_ = parent_ = slot_ = -1;
+    name_.clear();
 }
 
 Result FileReplacement::Commit()

@@ -60,8 +60,33 @@ private:
     bool replacing_ = false;  // a file stands at the target
 };
 
+/// A private folder (mode 0700, ours alone) beside a target, for the temporary files of a
+/// library that makes its own by name: they are on the target's disk, and nothing is left
+/// of them after a failure or a signal (see RegisterTemporary).
+class PrivateFolder {
+public:
+    PrivateFolder() = default;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    ~PrivateFolder();
+
+    /// Makes it in the folder open as `folder`; a FileError naming path when that fails.
+    Result Make(int folder, const std::string& path);
+    /// A name that reaches it and nothing else ("/proc/self/fd/N").
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    /// Removes it with every file in it.
+    void Remove();
+
+private:
+    int parent_ = -1;  // our own descriptor of the folder it is in
+    int fd_ = -1;
+    int slot_ = -1;
+    std::string name_;
+};
+
 /// Removes, in the folder open as `folder`, what a run of this user killed beyond any
-/// handler (SIGKILL) left there: ".kelvo-XXXXXX" files and private folders of its own,
+/// handler (SIGKILL) left there: ".kelvo-XXXXXX" files and private folders of its own
+/// (with the files in them),
 /// not written for a minute (a running Kelvo writes its file until it links it). Looks at
 /// each folder once per process; a failure is ignored (nothing is lost by it).
 void RemoveLeftovers(int folder);

@@ -12,8 +12,8 @@ namespace kelvo {
 void InstallSignalHandling();
 
 /// A temporary name that a signal must remove: the entry `name` in the folder open as
-/// `folder` (which must stay open meanwhile), a file, or an empty folder when `isFolder`
-/// (removed after the files). Register it before the name is made, unregister it once it
+/// `folder` (which must stay open meanwhile), a file, or a private folder when `isFolder`
+/// (removed after the files, with every file in it: a library's temporary files too). Register it before the name is made, unregister it once it
 /// is gone or renamed. Returns a slot for UnregisterTemporary, or -1 when the table is
 /// full or the name longer than kMaxTemporaryName: then a signal leaves the name behind.
 /// Safe from several threads.

@@ -387,6 +387,7 @@ ChildEnd SignalAWaitingChild(const test::TempDir& dir, int signalNumber, bool ig
         const int inner = open((dir / ".kelvo-folder").c_str(), O_PATH | O_DIRECTORY);
         RegisterTemporary(inner, "new", false);
         test::WriteBytes(dir / ".kelvo-folder/new", "half");
+        test::WriteBytes(dir / ".kelvo-folder/tmp.library", "a file whose name no one registered");
         const int kept = RegisterTemporary(folder, ".kelvo-done", false);
         UnregisterTemporary(kept);  // renamed into place already: not to be removed
         test::WriteBytes(dir / ".kelvo-done", "complete");
