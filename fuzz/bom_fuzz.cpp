@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const char* const encodings[] = {"CP1252", "CP932", "GBK", "CP1251"};
     std::string warning;
-    if (kelvo::WriteWorkbook({&allParts, &partsCount}, work.bom, kelvo::WorkbookPath(work.bomPath), encodings[size % 4],
-                             warning)) {
+    if (kelvo::WriteWorkbook({&allParts, &partsCount}, work.bom, work.bomPath, kelvo::WorkbookPath(work.bomPath),
+                             encodings[size % 4], warning)) {
         std::abort();
     }
     return 0;
