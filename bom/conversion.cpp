@@ -189,7 +189,7 @@ private:
             if (std::string harm = ReplacesAReport(planned.path, id, planned.output); !harm.empty()) {
                 result = Fail(Failure::Kind::FileError, planned.path, harm);
             } else if (planned.output == Output::Workbook) {
-                std::vector<const ListTable*> sheets;
+                std::vector<const Table*> sheets;
                 if (allParts) sheets.push_back(&*allParts);
                 if (partsCount) sheets.push_back(&*partsCount);
                 std::string warning;

@@ -1,30 +1,61 @@
 #pragma once
 
-// The writers of a report's outputs, each from the list tables built once for it.
+// The writers of every output, each taking any table (table.h): the lists of a report
+// (ListTable) and the new outputs alike.
 
 #include "bomfile.h"
 #include "failure.h"
 #include "listtable.h"
+#include "table.h"
 
 #include <string>
 #include <vector>
 
 namespace kelvo {
 
-/// Writes the list at path, the delimiter between columns; nothing, or a failure naming
-/// the list (FileInUse when a spreadsheet program has it open, FileError for more columns
-/// than a sheet holds). The list replaces an older one only once it is complete.
-Result WriteList(const ListTable& table, const std::string& path, const std::string& delimiter);
+/// Writes the table as a delimited list at path: the header block's lines, an empty line,
+/// the column header line, the rows, each line ended by CR LF; a text holding the
+/// delimiter, a double quote, CR or LF is quoted, a line feed inside a field goes out as
+/// CR LF, numbers in decimal. Nothing, or a failure naming the list (FileInUse when a
+/// spreadsheet program has it open, FileError for more columns than a sheet holds). The
+/// list replaces an older one only once it is complete.
+Result WriteList(const Table& table, const std::string& path, const std::string& delimiter);
 
-/// Writes a workbook at path with a sheet per table, each the header block, an empty row,
-/// the column header row (bold, frozen, with an autofilter) and the table's rows. Texts
-/// are UTF-8: as they stand when every text of the report is UTF-8, else decoded from
+/// The same bytes as WriteList writes, into bytes (emptied first); for the web page,
+/// which has no files. A FileError naming no file for more columns than a sheet holds.
+Result FormatList(const Table& table, const std::string& delimiter, std::string& bytes);
+
+/// A report whose texts a workbook shows: a Cell of Origin::Report with Source s is
+/// decoded by the rule of sources[s]. The workbook never replaces Path.
+struct WorkbookSource {
+    const TBomFile* Bom = nullptr;
+    std::string Path;
+};
+
+/// How many bytes of one report's texts became U+FFFD in a workbook, each counted once
+/// however many cells show it, and whether the report was taken as UTF-8.
+struct Undecoded {
+    std::size_t Bytes = 0;
+    bool Utf8 = true;
+};
+
+/// Writes a workbook at path with a sheet per table (named table.Name()), each the header
+/// block, an empty row, the column header row (bold, frozen, with an autofilter) and the
+/// table's rows: numbers as numbers, every text as a text cell. A report's texts are
+/// UTF-8: as they stand when every text of that report is UTF-8, else decoded from
 /// encoding (any name iconv knows); a byte that does not decode, or a character no cell
-/// may hold, becomes U+FFFD, and warning then says how many (each byte of the report
-/// counted once). The workbook is read back whole before it replaces an older one.
-/// Nothing, or a FileError naming the workbook (FileInUse when a spreadsheet program has
-/// it open); a workbook that would be the report itself is never written.
-Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
+/// may hold, becomes U+FFFD. The workbook is read back whole before it replaces an older
+/// one. Nothing, or a FileError naming the workbook (FileInUse when a spreadsheet program
+/// has it open); a workbook that would be one of the reports is never written. Once
+/// written, undecoded holds one entry per source, in order.
+Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
+                     const std::string& path, const std::string& encoding, std::vector<Undecoded>& undecoded);
+
+/// "warning: N byte(s) not in <UTF-8 or encoding> became U+FFFD", or "" for none.
+std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding);
+
+/// The workbook of one report (the single source 0): warning is UndecodedWarning's text.
+Result WriteWorkbook(const std::vector<const Table*>& sheets, const TBomFile& bom, const std::string& bomPath,
                      const std::string& path, const std::string& encoding, std::string& warning);
 
 }  // namespace kelvo

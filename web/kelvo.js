@@ -122,15 +122,18 @@
   /// The workbook as the native one: per table the header block, an empty row, the bold
   /// and frozen column header row, then the rows; texts stay text, numbers are numbers.
   async function workbookBlob(tables) {
+    // An empty text is no cell, as in the native workbook, but in the column header row.
+    const cell = (value) => {
+      if (typeof value === 'number') return { type: Number, value };
+      return value === '' ? null : { type: String, value };
+    };
     const sheets = tables.sheets.map((table) => {
-      const text = (value) => (value === '' ? null : { type: String, value });
-      const data = [[text(table.block[0])], [text(table.block[1])], [text(table.block[2])], [null]];
+      const data = table.block.map((line) => line.map(cell));
+      data.push([null]);
       data.push(table.columns.map((value) => ({ type: String, value, fontWeight: 'bold' })));
-      for (const row of table.rows) {
-        data.push(row.map((cell) => (typeof cell === 'number' ? { type: Number, value: cell } : text(cell))));
-      }
+      for (const row of table.rows) data.push(row.map(cell));
       return {
-        data, sheet: table.name, stickyRowsCount: 5,
+        data, sheet: table.name, stickyRowsCount: table.block.length + 2,
         columns: table.widths.map((width) => ({ width })),
       };
     });

@@ -226,7 +226,7 @@ test('previews decode a report in the chosen code page', async () => {
   const shown = await convertOnPage(['cp932.BOM', 'cp1252.BOM', 'cells.BOM'], { codePage: 'CP932' });
   assert.match(shown.reports[0].previews[0], /JP BOARD 表ソ/);
   assert.match(shown.reports[0].previews[0], /抵抗/);
-  assert.match(shown.reports[2].previews[1], /± 5% Ω/);
+  assert.match(shown.reports[2].previews[1], /± 5% \u2126/);
   const western = await convertOnPage(['cp1252.BOM'], { codePage: 'CP1252' });
   assert.match(western.reports[0].previews[0], /10µF ±10% €/);
 });

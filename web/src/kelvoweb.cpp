@@ -22,9 +22,6 @@ namespace kelvo {
 
 namespace {
 
-// Stands in for the list formatting into memory until the core has it.
-std::string FormatList(const ListTable&, const std::string&) { return "(list)"; }
-
 /// What the last conversion gave, read by the page through kelvo_part.
 struct WebResult {
     enum Part { FailureText, FailureDetail, Notice, AllParts, PartsCount, Tables, Parts };
@@ -105,44 +102,50 @@ std::size_t Width(std::string_view text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
 }
 
+void JsonCells(std::string& json, const std::vector<Cell>& cells, std::size_t count, std::vector<std::size_t>* widths)
+{
+    json += '[';
+    for (std::size_t c = 0; c < cells.size() && c < count; ++c) {
+        if (c > 0) json += ',';
+        if (cells[c].IsNumber) {
+            json += std::to_string(cells[c].Number);
+        } else {
+            if (widths != nullptr) (*widths)[c] = std::max((*widths)[c], Width(cells[c].Text));
+            JsonString(json, CellText(cells[c].Text, nullptr));
+        }
+    }
+    json += ']';
+}
+
 /// The workbook's sheets as JSON, every text made fit for a cell: for each table its
-/// name, header block, column names, column widths and rows (numbers as numbers, texts
-/// as strings), then how many bytes of the report's texts became U+FFFD.
-std::string TablesJson(const std::vector<const ListTable*>& tables, const TBomFile& bom)
+/// name, header block lines, column names, column widths and rows (numbers as numbers,
+/// texts as strings), then how many bytes of the report's texts became U+FFFD.
+std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& bom)
 {
     std::string json = "{\"sheets\":[";
     std::vector<Cell> cells;
     for (std::size_t t = 0; t < tables.size(); ++t) {
-        const ListTable& table = *tables[t];
+        const Table& table = *tables[t];
         if (t > 0) json += ',';
         json += "{\"name\":";
         JsonString(json, table.Name());
         json += ",\"block\":[";
-        for (int line = 0; line < 3; ++line) {
+        for (std::size_t line = 0; line < table.BlockLines(); ++line) {
             if (line > 0) json += ',';
-            JsonString(json, CellText(table.Block(line), nullptr));
+            table.Block(line, cells);
+            JsonCells(json, cells, Table::MaxColumns, nullptr);
         }
-        json += "],\"columns\":[";
-        std::vector<std::size_t> widths;
-        for (const std::string& column : table.Columns()) {
-            if (!widths.empty()) json += ',';
-            widths.push_back(Width(column));
-            JsonString(json, CellText(column, nullptr));
-        }
-        json += "],\"rows\":[";
+        json += "],\"columns\":";
+        const std::size_t columns = table.ColumnCount();
+        cells.clear();
+        for (std::size_t c = 0; c < columns; ++c) cells.push_back(table.Column(c));
+        std::vector<std::size_t> widths(columns);
+        JsonCells(json, cells, columns, &widths);
+        json += ",\"rows\":[";
         for (std::size_t i = 0; i < table.RowCount(); ++i) {
+            if (i > 0) json += ',';
             table.Row(i, cells);
-            json += i > 0 ? ",[" : "[";
-            for (std::size_t c = 0; c < cells.size(); ++c) {
-                if (c > 0) json += ',';
-                if (cells[c].IsNumber) {
-                    json += std::to_string(cells[c].Number);
-                } else {
-                    widths[c] = std::max(widths[c], Width(cells[c].Text));
-                    JsonString(json, CellText(cells[c].Text, nullptr));
-                }
-            }
-            json += ']';
+            JsonCells(json, cells, columns, &widths);
         }
         json += "],\"widths\":[";
         for (std::size_t c = 0; c < widths.size(); ++c) {
@@ -176,7 +179,8 @@ Result Run(std::string_view report, const std::string& name, const std::string& 
            int lists, int tables)
 {
     if (tables != 2 && report.size() > TBomFile::MaxReportBytes) {
-        return Fail(Failure::Kind::FileError, name, "larger than " + std::to_string(TBomFile::MaxReportBytes >> 20) + " MiB");
+        const std::string limit = std::to_string(TBomFile::MaxReportBytes >> 20);
+        return Fail(Failure::Kind::FileError, name, "larger than " + limit + " MiB");
     }
     TBomFile bom;
     if (Result read = bom.Parse(report)) {
@@ -187,24 +191,27 @@ Result Run(std::string_view report, const std::string& name, const std::string& 
     std::optional<ListTable> partsCount;
     if (lists & 1) allParts.emplace(ListTable::Kind::AllParts, bom, name, date);
     if (lists & 2) partsCount.emplace(ListTable::Kind::PartsCount, bom, name, date);
-    for (const ListTable* table : {allParts ? &*allParts : nullptr, partsCount ? &*partsCount : nullptr}) {
-        if (table != nullptr && table->Columns().size() > ListTable::MaxColumns) {
-            const std::string list = table->kind() == ListTable::Kind::AllParts ? AllPartsPath(name, delimiter)
-                                                                                : PartsCountPath(name, delimiter);
-            return Fail(Failure::Kind::FileError, list, ListTable::TooManyColumns());
+    struct List {
+        const ListTable* table;
+        std::string path;
+        WebResult::Part part;
+    };
+    std::vector<List> chosen;
+    if (allParts) chosen.push_back({&*allParts, AllPartsPath(name, delimiter), WebResult::AllParts});
+    if (partsCount) chosen.push_back({&*partsCount, PartsCountPath(name, delimiter), WebResult::PartsCount});
+    std::vector<const Table*> sheets;
+    for (const List& list : chosen) {
+        if (list.table->ColumnCount() > Table::MaxColumns) {
+            return Fail(Failure::Kind::FileError, list.path, Table::TooManyColumns());
         }
-    }
-    if (tables != 2) {
-        if (allParts) result.part[WebResult::AllParts] = FormatList(*allParts, delimiter);
-        if (partsCount) result.part[WebResult::PartsCount] = FormatList(*partsCount, delimiter);
+        // The very bytes kelvo-convert writes into the list file.
+        if (tables != 2) FormatList(*list.table, delimiter, result.part[list.part]);
+        sheets.push_back(list.table);
     }
     // The workbook's tables: from the report's own texts when they are UTF-8 (tables 1),
     // else from the report as the page decoded it into UTF-8 (tables 2).
     result.utf8 = tables == 2 || bom.TextsAreUtf8();
     if (tables == 0 || !result.utf8) return std::nullopt;
-    std::vector<const ListTable*> sheets;
-    if (allParts) sheets.push_back(&*allParts);
-    if (partsCount) sheets.push_back(&*partsCount);
     result.part[WebResult::Tables] = TablesJson(sheets, bom);
     return std::nullopt;
 }
@@ -238,7 +245,8 @@ EMSCRIPTEN_KEEPALIVE int kelvo_convert(const char* report, std::size_t size, con
     if (!failed) return 1;
     kelvo::result.part[WebResult::FailureText] = failed->Text();
     // Which file, and the reason, where a file failed; other texts say it all.
-    const bool ofAFile = failed->kind == kelvo::Failure::Kind::FileError || failed->kind == kelvo::Failure::Kind::FileInUse;
+    using Kind = kelvo::Failure::Kind;
+    const bool ofAFile = failed->kind == Kind::FileError || failed->kind == Kind::FileInUse;
     if (ofAFile) kelvo::result.part[WebResult::FailureDetail] = failed->Detail();
     return 0;
 }
