@@ -1,4 +1,4 @@
-// The README's picture of the web page: two reports converted, the first list's preview
+// The README's picture of the web page: two reports converted, the last list's preview
 // open, in the light or the dark colour scheme. Not part of the tests.
 // Usage: node tests/web/screenshot.mjs PAGE_FOLDER OUTPUT.png [light|dark]
 import { createRequire } from 'node:module';
@@ -32,7 +32,7 @@ try {
   await page.click('#workbook');
   await (await page.$('#files')).uploadFile(path.join(work, 'amp.BOM'), path.join(work, 'preamp.BOM'));
   await page.waitForFunction(() => Number(document.body.dataset.runs || 0) > 0);
-  await page.$eval('.report details', (details) => { details.open = true; });
+  await page.$$eval('.report details', (all) => { all[all.length - 1].open = true; });
   await page.screenshot({ path: output, fullPage: true });
 } finally {
   await browser.close();
