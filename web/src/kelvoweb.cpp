@@ -50,9 +50,9 @@ void Escape(std::string& out, std::uint32_t unit)
 /// reads back as that character: control characters other than tab and line feed (as
 /// libxlsxwriter writes them), DEL, the C1 controls but U+0085, U+FFFD itself, and the
 /// noncharacters.
-std::string CellText(std::string_view text, std::size_t* replaced)
+std::string CellText(std::string_view text)
 {
-    const std::string fit = XmlCellText(text, replaced);
+    const std::string fit = XmlCellText(text, nullptr);
     std::string out;
     out.reserve(fit.size());
     for (std::size_t i = 0; i < fit.size();) {
@@ -111,7 +111,7 @@ void JsonCells(std::string& json, const std::vector<Cell>& cells, std::size_t co
             json += std::to_string(cells[c].Number);
         } else {
             if (widths != nullptr) (*widths)[c] = std::max((*widths)[c], Width(cells[c].Text));
-            JsonString(json, CellText(cells[c].Text, nullptr));
+            JsonString(json, CellText(cells[c].Text));
         }
     }
     json += ']';
