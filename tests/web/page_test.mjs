@@ -303,6 +303,24 @@ test('the zip of all reports holds every file', async () => {
   assert.deepEqual(names.sort(), ['amp.xlsx', 'ampAll.csv', 'ampCnt.csv', 'rules.xlsx', 'rulesAll.csv', 'rulesCnt.csv']);
 });
 
+test('the keyboard reaches every option and the file input', async () => {
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  const reached = new Set();
+  for (let i = 0; i < 8; ++i) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.name));
+  }
+  for (const id of ['all-parts', 'parts-count', 'workbook', 'comma', 'code-page', 'files']) {
+    assert.ok(reached.has(id), `Tab never reaches ${id}: ${[...reached]}`);
+  }
+  // Space ticks a box, as in the window.
+  await page.focus('#workbook');
+  const before = await page.$eval('#workbook', (box) => box.checked);
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#workbook', (box) => box.checked), !before);
+});
+
 test('no request leaves the page\'s folder', () => {
   const base = pageUrl.slice(0, pageUrl.lastIndexOf('/') + 1);
   const outside = requests.filter((url) => !url.startsWith(base) && !url.startsWith('blob:') && !url.startsWith('data:'));
