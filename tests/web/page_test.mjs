@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -72,13 +72,17 @@ function withDateMasked(bytes) {
 function nativeOutputs(name, bytes, args) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
   fs.writeFileSync(path.join(dir, name), bytes);
-  try {
-    execFileSync(kelvoConvert, [...args, name], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
-  } catch (error) {
-    if (!String(error.stderr).includes('warning')) throw error;
+  const run = spawnSync(kelvoConvert, [...args, name], { cwd: dir, encoding: 'utf8' });
+  if (run.status !== 0) {
+    const error = new Error(`kelvo-convert ${name} failed: ${run.stderr}`);
+    error.stderr = run.stderr;
+    throw error;
   }
+  nativeWarnings[name] = run.stderr.trim().split('\n').filter((line) => line !== '')
+    .map((line) => line.replace(`${name}: `, ''));
   return dir;
 }
+const nativeWarnings = {};
 
 /// Ticks the page's options as a person would, gives it the reports and returns what it shows.
 async function convertOnPage(names, { delimiter = ',', workbook = false, codePage = null, files = fixtures } = {}) {
@@ -264,8 +268,7 @@ test('the workbook has kelvo-convert\'s cells, read back by openpyxl', async () 
     fs.writeFileSync(pageBook, Buffer.from(book.bytes));
     const dir = nativeOutputs(name, fixtures[name], ['-x', '--encoding', codePage]);
     assert.deepEqual(workbookCells(pageBook), workbookCells(path.join(dir, book.name)), `${name}: cells differ`);
-    const nativeWarning = name === 'cells.BOM';
-    assert.equal(report.notices.some((n) => /became U\+FFFD/.test(n)), nativeWarning, `${name}: the U+FFFD warning`);
+    assert.deepEqual(report.notices, nativeWarnings[name], `${name}: the warnings`);
   }
 });
 

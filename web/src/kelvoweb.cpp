@@ -120,7 +120,7 @@ void JsonCells(std::string& json, const std::vector<Cell>& cells, std::size_t co
 /// The workbook's sheets as JSON, every text made fit for a cell: for each table its
 /// name, header block lines, column names, column widths and rows (numbers as numbers,
 /// texts as strings), then how many bytes of the report's texts became U+FFFD.
-std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& bom)
+std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& bom, bool decoded)
 {
     std::string json = "{\"sheets\":[";
     std::vector<Cell> cells;
@@ -154,12 +154,12 @@ std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& 
         }
         json += "]}";
     }
-    // Each text of the report counted once, however many cells show it; U+FFFD that the
-    // page's decoder put for bytes it could not decode count too.
+    // Each text of the report counted once, however many cells show it; in a report the
+    // page decoded, the U+FFFD its decoder put for bytes it could not decode count too.
     std::size_t replaced = 0;
     const auto count = [&](std::string_view text) {
         XmlCellText(text, &replaced);
-        for (std::size_t at = text.find("\xEF\xBF\xBD"); at != std::string_view::npos;
+        for (std::size_t at = text.find("\xEF\xBF\xBD"); decoded && at != std::string_view::npos;
              at = text.find("\xEF\xBF\xBD", at + 3)) {
             ++replaced;
         }
@@ -212,7 +212,7 @@ Result Run(std::string_view report, const std::string& name, const std::string& 
     // else from the report as the page decoded it into UTF-8 (tables 2).
     result.utf8 = tables == 2 || bom.TextsAreUtf8();
     if (tables == 0 || !result.utf8) return std::nullopt;
-    result.part[WebResult::Tables] = TablesJson(sheets, bom);
+    result.part[WebResult::Tables] = TablesJson(sheets, bom, tables == 2);
     return std::nullopt;
 }
 
