@@ -5,7 +5,7 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
-#include "codepage.h"
+#include "celltext.h"
 #include "textlines.h"
 
 #include <algorithm>
