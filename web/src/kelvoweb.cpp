@@ -3,6 +3,7 @@
 // moves bytes, decodes them for the eye and writes the workbook from these tables.
 
 #include "bomfile.h"
+#include "celltext.h"
 #include "codepage.h"
 #include "listtable.h"
 #include "writers.h"
@@ -238,9 +239,6 @@ EMSCRIPTEN_KEEPALIVE int kelvo_convert(const char* report, std::size_t size, con
         failed = kelvo::Run(std::string_view(report, size), name, date, delimiter, lists, tables);
     } catch (const std::bad_alloc&) {
         failed = kelvo::Failure{kelvo::Failure::Kind::OutOfMemory, "", "", ""};
-    } catch (const std::exception& error) {
-        // The conversion error of an item number or quantity, with its line.
-        failed = kelvo::Failure{kelvo::Failure::Kind::ConversionError, "", "", error.what()};
     }
     if (!failed) return 1;
     kelvo::result.part[WebResult::FailureText] = failed->Text();
