@@ -35,7 +35,8 @@ public:
     /// Items. Nothing, or a failure of kind FileError (file and reason), FileFormat (no
     /// line), NoItems (no line after the title starts with a number and a tab) or
     /// Overflow. Throws EConvertError for an item number or quantity that is not an
-    /// integer; the items before that line stay. A failed open leaves everything as it was.
+    /// integer (LineNumber then names its line); the items before that line stay. A
+    /// failed open leaves everything as it was.
     Result ReadBom(const std::string& path);
     /// The same for a report's bytes held in memory; failures name no file.
     Result Parse(std::string_view text);
@@ -66,6 +67,8 @@ public:
     std::vector<std::string> Headings;
     /// Each item line with the references of its continuation lines, as read.
     std::vector<Item> Items;
+    /// The number of the last line the reader took (the title is line 1).
+    std::size_t LineNumber = 0;
 };
 
 /// Where the lists and the workbook of a report go: its path without the extension of

@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include "convert.h"
 #include "datetime.h"
 #include "listtable.h"
 #include "writers.h"
@@ -136,8 +137,10 @@ public:
             return WriteOutputs(report, id, outputs);
         } catch (const std::bad_alloc&) {
             return failed({Failure::Kind::OutOfMemory, report, "", ""});
+        } catch (const EConvertError& error) {
+            // An item number or quantity that is not an integer, on the line the reader took last.
+            return failed({Failure::Kind::ConversionError, report, "", error.what(), bom_.LineNumber});
         } catch (const std::exception& error) {
-            // The conversion error of an item number or quantity, above all.
             return failed({Failure::Kind::ConversionError, report, "", error.what()});
         }
     }
@@ -192,9 +195,13 @@ private:
                 std::vector<const ListTable*> sheets;
                 if (allParts) sheets.push_back(&*allParts);
                 if (partsCount) sheets.push_back(&*partsCount);
-                std::string warning;
+                DecodeWarning warning;
                 result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
-                if (!warning.empty()) reporter_.Warning(report, warning);
+                if (warning.Any()) {
+                    warning.report = report;
+                    warning.workbook = planned.path;
+                    reporter_.Undecoded(warning);
+                }
             } else {
                 const ListTable& table = planned.output == Output::AllParts ? *allParts : *partsCount;
                 result = WriteList(table, planned.path, options_.Delimiter);

@@ -6,6 +6,7 @@
 #include "bomfile.h"
 #include "codepage.h"
 #include "failure.h"
+#include "writers.h"
 
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ enum class Output { AllParts, PartsCount, Workbook };
 
 /// What a front end does with the events of a conversion. They come synchronously, in
 /// this order for each report: Started, then Notice (the overflow notice) and Failed, or
-/// Read and, for each output, Warning(s) and Written or Failed; last Finished.
+/// Read and, for each output, Undecoded (the workbook) and Written or Failed; last Finished.
 class Reporter {
 public:
     virtual ~Reporter() = default;
@@ -39,6 +40,9 @@ public:
     virtual void Written(const std::string& report, const std::string& file, Output output) = 0;
     virtual void Failed(const Failure& failure) = 0;
     virtual void Warning(const std::string& report, const std::string& text) = 0;
+    /// Characters of the report that its workbook shows as U+FFFD; by default a Warning
+    /// with the warning's text.
+    virtual void Undecoded(const DecodeWarning& warning) { Warning(warning.report, warning.Text()); }
     virtual void Finished(const std::string& report) = 0;
 };
 

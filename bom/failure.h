@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct Failure {
     std::string report;  ///< the report being converted, as it was named
     std::string file;    ///< the file that failed (the report or an output); may be ""
     std::string reason;  ///< the system's words or what was wrong ("Permission denied")
+    /// The report's line where the failure was found (1-based, the title is line 1), or
+    /// 0 when it is no line's.
+    std::size_t line = 0;
 
     /// The text a user sees first: the result texts "File Error..." and the others, the
     /// conversion error's message, "would replace FILE written for REASON", "out of memory".

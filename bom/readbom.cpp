@@ -42,14 +42,16 @@ Result TBomFile::Parse(std::string_view text)
     Title.clear();
     Headings.clear();
     Items.clear();
+    LineNumber = 0;
 
     TextLines lines(text);
     std::string_view line;
-    if (!lines.Next(line)) return Fail(Failure::Kind::FileFormat, "", "the report holds no line");
+    const auto next = [&] { return lines.Next(line) && ++LineNumber; };
+    if (!next()) return Fail(Failure::Kind::FileFormat, "", "the report holds no line");
     Title = ReadTitleLine(line);
 
     bool foundItems = false;
-    while (lines.Next(line)) {
+    while (next()) {
         if (StartsItemSection(line)) {
             foundItems = true;
             break;
@@ -74,7 +76,7 @@ Result TBomFile::Parse(std::string_view text)
         } else {
             ReadContinuationLine(line, Items.back().Refs, MaxParts);
         }
-    } while (rows + RowsOf(Items.back()) < MaxParts && lines.Next(line));
+    } while (rows + RowsOf(Items.back()) < MaxParts && next());
 
     if (rows + RowsOf(Items.back()) < MaxParts) return std::nullopt;
     return Fail(Failure::Kind::Overflow, "",

@@ -59,7 +59,10 @@ public:
     }
     /// The date-time line, in the character set of the user's locale.
     static std::string Date(std::string_view text) { return XmlCellText(LocaleTextToUtf8(text, LC_TIME), nullptr); }
-    std::size_t Lost() const { return (report_ ? report_->Lost() : 0) + replaced_; }
+    /// Bytes of the report that did not decode.
+    std::size_t Unreadable() const { return report_ ? report_->Lost() : 0; }
+    /// Characters of the report's texts that no cell may hold.
+    std::size_t NotForCells() const { return replaced_; }
 
 private:
     std::optional<CodePageDecoder> report_;
@@ -67,9 +70,9 @@ private:
     std::size_t replaced_ = 0;
 };
 
-/// How many bytes of the report's texts did not decode or are no characters a cell may
-/// hold, each counted once however many cells show it.
-std::size_t Undecoded(const TBomFile& bom, bool utf8, const std::string& encoding)
+/// What of the report's texts did not decode or is no character a cell may hold, each
+/// counted once however many cells show it.
+void CountUndecoded(const TBomFile& bom, bool utf8, const std::string& encoding, DecodeWarning& warning)
 {
     Texts texts(utf8, encoding);
     const auto count = [&](const std::vector<std::string>& all) {
@@ -82,7 +85,9 @@ std::size_t Undecoded(const TBomFile& bom, bool utf8, const std::string& encodin
         count(item.Refs);
         count(item.Extra);
     }
-    return texts.Lost();
+    warning.codePage = utf8 ? std::string() : encoding;
+    warning.unreadable = texts.Unreadable();
+    warning.notForCells = texts.NotForCells();
 }
 
 /// libxlsxwriter prints its own diagnostics on stderr: lines that name Kelvo's private
@@ -254,10 +259,30 @@ bool SameFile(const std::string& a, const std::string& b)
 
 }  // namespace
 
-Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
-                     const std::string& path, const std::string& encoding, std::string& warning)
+std::string DecodeWarning::Text() const
 {
-    warning.clear();
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    const std::string name = workbook.substr(workbook.rfind('/') + 1);
+    std::string text = "warning: ";
+    if (unreadable > 0) {
+        text += "not UTF-8 text, read as " + codePage + ": " +
+                count(unreadable, "character could not be read and shows", "characters could not be read and show") +
+                " as U+FFFD in " + name + " (--encoding names another code page)";
+    }
+    if (notForCells > 0) {
+        if (unreadable > 0) text += "; ";
+        text += count(notForCells, "character", "characters") + " no cell may hold (U+FFFE, U+FFFF) " +
+                (notForCells == 1 ? "shows" : "show") + " as U+FFFD in " + name;
+    }
+    return text;
+}
+
+Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
+                     const std::string& path, const std::string& encoding, DecodeWarning& warning)
+{
+    warning = DecodeWarning{};
     const auto fileError = [&](std::string reason) { return Fail(Failure::Kind::FileError, path, std::move(reason)); };
     if (SameFile(path, bomPath)) return fileError("the workbook would replace the BOM itself");
     for (const ListTable* table : sheets) {
@@ -291,11 +316,7 @@ Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile
     if (!unreadable.empty()) return fileError(unreadable);
     if (!replacement.Commit()) return fileError(replacement.Reason());
 
-    const std::size_t undecoded = Undecoded(bom, utf8, encoding);
-    if (undecoded > 0) {
-        warning = "warning: " + std::to_string(undecoded) + " byte(s) not in " + (utf8 ? "UTF-8" : encoding) +
-                  " became U+FFFD";
-    }
+    CountUndecoded(bom, utf8, encoding, warning);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kelvo {
@@ -69,6 +70,20 @@ private:
 
 /// The system's words for an errno value.
 std::string SystemReason(int error);
+
+/// A spreadsheet program's lock file beside a file, and who holds the file as far as the
+/// lock file says (a lock file this user may not read says nothing).
+struct SpreadsheetLockFile {
+    std::string program;  ///< "LibreOffice" (".~lock.NAME#") or "Excel" ("~$NAME")
+    std::string name;     ///< the lock file's name in the folder
+    std::string user;     ///< the holder's name, or ""
+    std::string host;     ///< the holder's machine (LibreOffice's lock files), or ""
+};
+
+/// The lock file beside the file `name` in the folder `folder` (a descriptor), or nothing.
+std::optional<SpreadsheetLockFile> FindSpreadsheetLock(int folder, const std::string& name);
+/// The same for a file's path.
+std::optional<SpreadsheetLockFile> FindSpreadsheetLock(const std::string& path);
 
 /// The sentence for a target with a spreadsheet's lock file beside it (see Reason), or ""
 /// when there is none. `folder` is a descriptor of the target's folder, `name` the
