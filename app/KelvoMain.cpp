@@ -3,6 +3,8 @@
 #include "Version.h"
 
 #include "application.h"
+#include "boxes.h"
+#include "codepagedialog.h"
 #include "conversion.h"
 #include "forms.h"
 #include "paths.h"
@@ -62,6 +64,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     bind(Exit1, &QAction::triggered, &TFormMain::Exit1Click);
     bind(About1, &QAction::triggered, &TFormMain::About1Click);
     bind(Open1, &QAction::triggered, &TFormMain::Open1Click);
+    bind(CodePage1, &QAction::triggered, &TFormMain::CodePage1Click);
     bind(QuitBtn, &QPushButton::clicked, &TFormMain::QuitBtnClick);
     bind(BomFileBtn, &QPushButton::clicked, &TFormMain::BomFileBtnClick);
     bind(delimiterItems, &QButtonGroup::idClicked, &TFormMain::DelimiterClick);
@@ -102,6 +105,9 @@ void TFormMain::About1Click(QObject*)
 {
     if (FormVersion == nullptr) return;
     const QPointer<QWidget> focus = QApplication::focusWidget();
+    // A dialog of the main window, transient for it, so that it cannot be minimised away
+    // while the window waits for it.
+    if (FormVersion->parentWidget() == nullptr) FormVersion->setParent(this, FormVersion->windowFlags());
     FormVersion->exec();
     activateWindow();
     if (focus != nullptr && isAncestorOf(focus)) {
@@ -118,6 +124,12 @@ void TFormMain::QuitBtnClick(QObject*) { close(); }
 void TFormMain::Exit1Click(QObject*) { close(); }
 
 void TFormMain::Open1Click(QObject* sender) { BomFileBtnClick(sender); }
+
+void TFormMain::CodePage1Click(QObject*)
+{
+    TFormCodePage dialog(this, Encoding.empty() ? DefaultCodePage() : Encoding, DefaultCodePage());
+    if (dialog.exec() == QDialog::Accepted) Encoding = dialog.Encoding();
+}
 
 void TFormMain::BomFileBtnClick(QObject*)
 {
@@ -144,11 +156,14 @@ bool TFormMain::OutputChosen()
 
 namespace {
 
-/// The window's side of a conversion: the status and path lines, a box for each failure
-/// naming its report, the remembered path and the workbook opened.
+/// The window's side of a conversion: the status and path lines, the boxes of each report
+/// when it finishes, the remembered path and the workbook opened.
 class WindowReporter : public Reporter {
 public:
-    explicit WindowReporter(TFormMain& form) : form_(form), settingsPath_(SettingsPath(Application->ExeName)) {}
+    WindowReporter(TFormMain& form, bool languageCodePage)
+        : form_(form), settingsPath_(SettingsPath(Application->ExeName)), languageCodePage_(languageCodePage)
+    {
+    }
 
     void Started(const std::string& report) override
     {
@@ -159,14 +174,17 @@ public:
     }
     void Notice(const std::string& report, const std::string& text) override
     {
-        ShowMessageBox(text, std::string(), FileNameOf(report));
+        boxes_.Add(TBox{text, report.substr(report.rfind('/') + 1), "", TBox::Icon::Warning});
     }
     void Read(const std::string& report) override { SaveLastBom(settingsPath_, report); }
     void Written(const std::string&, const std::string& file, Output output) override
     {
         if (output != Output::Workbook) return;
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(file)))) {
-            ShowMessageBox("No program could open the workbook " + file);
+            const std::string name = file.substr(file.rfind('/') + 1);
+            boxes_.Add(TBox{"No program could open the workbook " + file,
+                            name + " was written; no program on this desktop opens workbooks.", "",
+                            TBox::Icon::Warning});
         }
     }
     void Failed(const Failure& failure) override
@@ -177,33 +195,31 @@ public:
             error_ = failure;
             return;
         }
-        ShowMessageBox(failure.Text(), Details(failure), FileNameOf(failure.report));
+        boxes_.Add(failure);
     }
     void Warning(const std::string& report, const std::string& text) override
     {
-        ShowMessageBox(text, std::string(), FileNameOf(report));
+        boxes_.Add(TBox{text, report.substr(report.rfind('/') + 1), "", TBox::Icon::Warning});
+    }
+    void Undecoded(const DecodeWarning& warning) override
+    {
+        boxes_.Add(DecodeWarningBox(warning, languageCodePage_));
     }
     void Finished(const std::string&) override
     {
+        boxes_.Show();
         form_.BomFileBtn->setEnabled(true);
         form_.QuitBtn->setEnabled(true);
         form_.Edit1->setText("Done !");
-        if (error_) ShowErrorBox(error_->Text(), FileNameOf(error_->report));
+        if (error_) ShowBox(FailureBox({*error_}));
         error_.reset();
     }
 
 private:
-    static std::string FileNameOf(const std::string& path) { return FromQt(QFileInfo(ToQt(path)).fileName()); }
-    /// The report's full path, then which file failed and why.
-    static std::string Details(const Failure& failure)
-    {
-        const std::string report = FromQt(QFileInfo(ToQt(failure.report)).absoluteFilePath());
-        const std::string detail = failure.Detail();
-        return detail.empty() ? report : report + "\n" + detail;
-    }
-
     TFormMain& form_;
     std::string settingsPath_;
+    bool languageCodePage_;
+    ReportBoxes boxes_;
     std::optional<Failure> error_;
 };
 
@@ -216,8 +232,16 @@ void TFormMain::RunConversion(const std::vector<std::string>& bomPaths)
     options.PartsCount = CheckPartsCount->isChecked();
     options.Delimiter = DelimStr;
     options.Workbook = CheckToExcel->isChecked();
-    WindowReporter reporter(*this);
-    Convert(bomPaths, options, reporter, *BomFile);
+    options.Encoding = Encoding.empty() ? DefaultCodePage() : Encoding;
+    // The lists' path line names the report as the user reached it, made absolute (links
+    // kept), however it came: the same report gives the same lists.
+    std::vector<std::string> reports;
+    for (const std::string& path : bomPaths) {
+        const std::string absolute = AbsoluteBomPath(path);
+        reports.push_back(absolute.empty() ? path : absolute);
+    }
+    WindowReporter reporter(*this, options.Encoding == DefaultCodePage());
+    Convert(reports, options, reporter, *BomFile);
 }
 
 namespace {

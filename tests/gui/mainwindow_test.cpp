@@ -1,10 +1,12 @@
 #include "KelvoMain.h"
+#include "codepagedialog.h"
 #include "application.h"
 #include "forms.h"
 #include "guitest.h"
 #include "testfiles.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QScreen>
@@ -135,7 +137,7 @@ TEST_F(MainWindowTest, StartState)
         for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? "-" : item->text());
         menus << menu->text() + ": " + items.join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"&File: &Open, -, &Quit", "&Help: &About Kelvo"}));
+    EXPECT_EQ(menus, (QStringList{"&File: &Open, &Code Page..., -, &Quit", "&Help: &About Kelvo"}));
 }
 
 TEST_F(MainWindowTest, TabOrder)
@@ -210,8 +212,9 @@ TEST_F(MainWindowTest, ReportsNamedOnTheCommandLineConvertInTurn)
     {
         // The box names the report that failed, among several.
         const QString missing = ToQt(dir / "missing.BOM");
-        ModalScript script{MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
-                                      missing + "\n" + missing + ": No such file or directory", "missing.BOM")};
+        ModalScript script{MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(),
+                                      missing + "\n" + missing + ": No such file or directory",
+                                      "missing.BOM could not be read: No such file or directory")};
         form->ConvertFiles({dir / "a.BOM", dir / "missing.BOM", dir / "b.BOM"});
     }
     EXPECT_TRUE(Exists("aAll.csv") && Exists("aCnt.csv"));
@@ -304,6 +307,8 @@ TEST_F(MainWindowTest, AReportNamedRelativeIsRememberedByItsWholePath)
     form->ConvertFiles({"y.bom"});
     ASSERT_EQ(chdir(started.c_str()), 0);
     EXPECT_EQ(Settings(), (dir / "y.bom") + "\r\n");
+    // The lists name it by the same path as when it comes through the dialog.
+    EXPECT_NE(test::ReadBytes(dir / "yAll.csv").find("\r\n" + (dir / "y.bom") + "\r\n"), std::string::npos);
     {
         ModalScript script{CancelDialog([this](QFileDialog* dialog) {
             EXPECT_EQ(dialog->directory().absolutePath(), ToQt(dir.Path()));
@@ -518,7 +523,9 @@ TEST_F(MainWindowTest, AReportDoesNotReplaceTheOutputsOfAnotherOne)
     test::WriteBytes(dir / "x.bom", "Other\r\n1\t1\tU1\tIC\r\n");
     {
         ModalScript script{MessageBox(ToQt("would replace " + (dir / "xAll.csv") + " written for " + (dir / "x.BOM")),
-                                      QMessageBox::NoIcon, ExpectBusy(), ToQt(dir / "x.bom"), "x.bom")};
+                                      QMessageBox::Critical, ExpectBusy(), ToQt(dir / "x.bom"),
+                                      "x.bom was not converted: its outputs would replace xAll.csv, which this run "
+                                      "wrote for x.BOM.")};
         form->ConvertFiles({dir / "x.BOM", dir / "x.bom", dir / "x.BOM"});
     }
     ExpectIdleAfterRun(dir / "x.BOM");
@@ -534,24 +541,35 @@ TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
     test::WriteBytes(dir / "title.BOM", "Only a title\r\n");
     test::WriteBytes(dir / "big.BOM", big + "\tP\r\n");
     test::WriteBytes(dir / "Kelvo.INF", "/earlier/amp.BOM\r\n");
+    struct Box {
+        QString text;
+        QString reason;  // in the details
+        QString words;
+        QMessageBox::Icon icon = QMessageBox::Critical;
+    };
     struct Case {
         std::string file;
-        std::vector<std::pair<QString, QString>> boxes;  // text, and the reason in the details
+        std::vector<Box> boxes;
     };
     const Case cases[] = {
-        {"missing.BOM", {{"File Error...", ToQt(dir / "missing.BOM") + ": No such file or directory"}}},
-        {"empty.BOM", {{"File Format Error...", "the report holds no line"}}},
-        {"title.BOM", {{"file error", "no line after the title begins with an item number and a tab"}}},
+        {"missing.BOM",
+         {{"File Error...", ToQt(dir / "missing.BOM") + ": No such file or directory",
+           "missing.BOM could not be read: No such file or directory"}}},
+        {"empty.BOM", {{"File Format Error...", "the report holds no line", "empty.BOM could not be read: it holds no line."}}},
+        {"title.BOM",
+         {{"file error", "no line after the title begins with an item number and a tab",
+           "title.BOM holds no item: no line after the title begins with an item number and a tab."}}},
         {"big.BOM",
-         {{"sorry, parts count overflow...", ""},
-          {"parts count overflow", "more than 9999 references (an item without any counts as one)"}}},
+         {{"sorry, parts count overflow...", "", "big.BOM", QMessageBox::Warning},
+          {"parts count overflow", "more than 9999 references (an item without any counts as one)",
+           "big.BOM holds more than 9999 references (an item without any counts as one); nothing was written."}}},
     };
     for (const Case& c : cases) {
         {
             std::vector<ModalScript::Step> steps{ChooseFile(dir / c.file)};
-            for (const auto& [box, reason] : c.boxes) {
-                const QString detail = reason.isEmpty() ? QString() : ToQt(dir / c.file) + "\n" + reason;
-                steps.push_back(MessageBox(box, QMessageBox::NoIcon, ExpectBusy(), detail, ToQt(c.file)));
+            for (const Box& box : c.boxes) {
+                const QString detail = box.reason.isEmpty() ? QString() : ToQt(dir / c.file) + "\n" + box.reason;
+                steps.push_back(MessageBox(box.text, box.icon, ExpectBusy(), detail, box.words));
             }
             ModalScript script(steps);
             ClickBomFile();
@@ -569,9 +587,9 @@ TEST_F(MainWindowTest, AFailingWriterLetsTheOtherWriteAndThePathIsSaved)
     ASSERT_EQ(chmod((dir / "ampAll.csv").c_str(), 0444), 0);
     {
         ModalScript script{ChooseFile(dir / "amp.BOM"),
-                           MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
+                           MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(),
                                       ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "ampAll.csv") + ": Permission denied",
-                                      "amp.BOM")};
+                                      "ampAll.csv could not be written: Permission denied (amp.BOM)")};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "amp.BOM");
@@ -591,6 +609,50 @@ public:
 public slots:
     void Open(const QUrl& url) { urls << url; }
 };
+
+TEST_F(MainWindowTest, OutputsFailingForOneReasonShareOneBox)
+{
+    // A folder Kelvo cannot write in, even as root: a read-only file system there.
+    const std::string folder = dir / "ro";
+    mkdir(folder.c_str(), 0755);
+    bool mounted = false;
+    if (geteuid() == 0) {
+        mounted = mount("kelvo-test", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted) GTEST_SKIP() << "as root, a read-only folder needs a read-only mount";
+    }
+    struct Restore {
+        std::string folder;
+        bool mounted;
+        ~Restore()
+        {
+            if (mounted) umount2(folder.c_str(), MNT_DETACH);
+            chmod(folder.c_str(), 0755);
+        }
+    } restore{folder, mounted};
+    test::WriteBytes(folder + "/amp.BOM", goodReport);
+    if (mounted) {
+        ASSERT_EQ(mount("kelvo-test", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    } else {
+        chmod(folder.c_str(), 0555);
+    }
+    const std::string reason = mounted ? "Read-only file system" : "Permission denied";
+    OpenedUrls desktop;
+    form->CheckToExcel->click();
+    {
+        const QString report = ToQt(folder + "/amp.BOM");
+        QString details = report;
+        for (const char* name : {"ampAll.csv", "ampCnt.csv", "amp.xlsx"}) {
+            details += "\n" + ToQt(folder + "/" + name + ": " + reason);
+        }
+        // One box, when the report is done, while the window still says it is busy.
+        ModalScript script{MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(), details,
+                                      ToQt("ampAll.csv, ampCnt.csv and amp.xlsx could not be written: " + reason +
+                                           " (amp.BOM)"))};
+        form->ConvertFiles({folder + "/amp.BOM"});
+    }
+    ExpectIdleAfterRun(folder + "/amp.BOM");
+    EXPECT_TRUE(desktop.urls.isEmpty());
+}
 
 TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
 {
@@ -614,9 +676,9 @@ TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
     ASSERT_EQ(mkdir((dir / "amp.xlsx").c_str(), 0700), 0);
     {
         ModalScript script{ChooseFile(dir / "amp.BOM"),
-                           MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
+                           MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(),
                                       ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "amp.xlsx") + ": Is a directory",
-                                      "amp.BOM")};
+                                      "amp.xlsx could not be written: Is a directory (amp.BOM)")};
         ClickBomFile();
     }
     EXPECT_EQ(desktop.urls.size(), 1);
@@ -630,11 +692,12 @@ TEST_F(MainWindowTest, AWorkbookOpenInASpreadsheetIsNeitherReplacedNorOpened)
     OpenedUrls desktop;
     form->CheckToExcel->click();
     {
-        ModalScript script{MessageBox("File in Use...", QMessageBox::NoIcon, ExpectBusy(),
+        ModalScript script{MessageBox("File in Use...", QMessageBox::Critical, ExpectBusy(),
                                       ToQt(dir / "amp.BOM") + "\namp.xlsx is open in a spreadsheet program (Some User): "
                                                               "close it and convert again, or delete .~lock.amp.xlsx# "
                                                               "if no program has it open",
-                                      "amp.BOM")};
+                                      "amp.xlsx is open in LibreOffice (held by Some User on host). Close it there and "
+                                      "convert amp.BOM again.")};
         form->ConvertFiles({dir / "amp.BOM"});
     }
     EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "the workbook open in Calc");
@@ -651,13 +714,55 @@ TEST_F(MainWindowTest, BytesOutsideTheUsersCodePageAreNamedInABox)
     test::WriteBytes(dir / "ru.BOM", "\xcf\xeb\xe0\xf2\xe0\r\n1\t1\tR1\t\xd0\xe5\xe7\xe8\xf1\xf2\xee\xf0 \x98\r\n");
     OpenedUrls desktop;
     form->CheckToExcel->click();
+    const QString details = ToQt(dir / "ru.BOM") + "\n" + ToQt(dir / "ru.xlsx");
+    const QString howTo = "To read it in another code page, choose one under File / Code Page... and convert it again.";
     {
-        ModalScript script{MessageBox("warning: 1 byte(s) not in CP1251 became U+FFFD", QMessageBox::NoIcon, ExpectBusy(),
-                                      {}, "ru.BOM")};
+        ModalScript script{MessageBox("ru.BOM is not UTF-8 text; read as Windows-1251 (the code page of your "
+                                      "language). 1 character could not be read and shows as \"\uFFFD\" in ru.xlsx. "
+                                      "The lists hold the report's bytes unchanged.",
+                                      QMessageBox::Warning, ExpectBusy(), details, howTo)};
         form->ConvertFiles({dir / "ru.BOM"});
     }
-    locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
     EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(ToQt(dir / "ru.xlsx"))});
+    const std::string list = test::ReadBytes(dir / "ruAll.csv");
+
+    // File / Code Page... chooses another for the session: the box says it was chosen,
+    // and the lists stay as they were.
+    {
+        ModalScript script{[](QWidget* modal) {
+            auto* dialog = dynamic_cast<TFormCodePage*>(modal);
+            ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+            EXPECT_EQ(dialog->CodePageList->currentText(), "Windows-1251 (Cyrillic) - the code page of your language");
+            EXPECT_EQ(dialog->CodePageList->count(), 14);
+            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            dialog->CodePageList->setCurrentIndex(dialog->CodePageList->findData("CP1253"));
+            dialog->accept();
+        }};
+        form->CodePage1->trigger();
+    }
+    EXPECT_EQ(form->Encoding, "CP1253");
+    {
+        ModalScript script{MessageBox("ru.BOM is not UTF-8 text; read as Windows-1253 (chosen under File / Code Page). "
+                                      "1 character could not be read and shows as \"\uFFFD\" in ru.xlsx. "
+                                      "The lists hold the report's bytes unchanged.",
+                                      QMessageBox::Warning, ExpectBusy(), details, howTo)};
+        form->ConvertFiles({dir / "ru.BOM"});
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "ruAll.csv").substr(list.find('\n', list.find('\n') + 1)),
+              list.substr(list.find('\n', list.find('\n') + 1)))
+        << "the lists hold the report's bytes";
+    locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
+
+    // A UTF-8 report is UTF-8: what a cell may not hold is named as such.
+    test::WriteBytes(dir / "u.BOM", "T\r\n1\t1\tR1\tA\xef\xbf\xbe\r\n");
+    {
+        ModalScript script{MessageBox("u.BOM holds 1 character that no cell may hold (U+FFFE or U+FFFF); it shows as "
+                                      "\"\uFFFD\" in u.xlsx. The lists hold the report's bytes unchanged.",
+                                      QMessageBox::Warning, ExpectBusy(), ToQt(dir / "u.BOM") + "\n" + ToQt(dir / "u.xlsx"),
+                                      "")};
+        form->ConvertFiles({dir / "u.BOM"});
+    }
 }
 
 TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
@@ -668,7 +773,10 @@ TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
         // The closing steps have run by the time the error box shows.
         ModalScript script{ChooseFile(dir / "bad.BOM"),
                            MessageBox("'x' is not a valid integer value", QMessageBox::Critical,
-                                      [this] { ExpectIdleAfterRun(dir / "bad.BOM"); }, {}, "bad.BOM")};
+                                      [this] { ExpectIdleAfterRun(dir / "bad.BOM"); },
+                                      ToQt(dir / "bad.BOM") + "\nline 3: 'x' is not a valid integer value",
+                                      "bad.BOM, line 3: an item number or quantity is not an integer. Nothing was "
+                                      "written.")};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "bad.BOM");
