@@ -47,10 +47,26 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     // Group box titles sit on the frame's top line, with the frame below the boxes' first
     // controls, and a check box's text starts close to its box, so that "Send to Excel"
     // fits its place.
+    // The menus' separator and the chosen delimiter's dot are drawn in a colour halfway
+    // between the window's and its text's: a theme's own shades of them vanish on a dark
+    // window (Adwaita's dark theme, a dark palette).
+    const QPalette colours = palette();
+    const auto between = [](const QColor& a, const QColor& b) {
+        return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2).name();
+    };
+    const QString line = between(colours.color(QPalette::Window), colours.color(QPalette::WindowText));
+    const QString dot = colours.color(QPalette::Text).name();
+    const QString well = colours.color(QPalette::Base).name();
     setStyleSheet("QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
                   "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px;"
                   " background-color: palette(window); }"
-                  "QCheckBox, QRadioButton { spacing: 3px; }");
+                  "QCheckBox, QRadioButton { spacing: 3px; }"
+                  "QMenu::separator { height: 1px; margin: 3px 6px; background: " + line + "; }"
+                  "QRadioButton::indicator { width: 11px; height: 11px; border-radius: 6px; border: 1px solid " +
+                  line + "; background: " + well + "; }"
+                  "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
+                  " fx:0.5, fy:0.5, stop:0 " + dot + ", stop:0.45 " + dot + ", stop:0.6 " + well + ", stop:1 " + well +
+                  "); }");
     OpenDialog1.Filter = "BOM file(*.BOM)";
 
     auto* delimiterItems = new QButtonGroup(Delimiter);

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -203,6 +204,58 @@ TEST_F(MainWindowTest, EveryControlsTextFits)
     for (QGroupBox* group : {form->GroupBox1, form->Delimiter}) {
         EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()) + 16, group->width());
     }
+}
+
+/// The largest difference, summed over red, green and blue, between the colour and any pixel.
+int MostContrast(const QImage& image, const QColor& colour)
+{
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            most = std::max(most, std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                                      std::abs(pixel.blue() - colour.blue()));
+        }
+    }
+    return most;
+}
+
+TEST(MainWindowTheme, TheMenusSeparatorAndTheChosenDelimiterShowUnderADarkPalette)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(55, 55, 55));
+    dark.setColor(QPalette::Mid, QColor(40, 40, 40));
+    QApplication::setPalette(dark);
+    struct Restore {
+        QPalette light;
+        ~Restore() { QApplication::setPalette(light); }
+    } restore{light};
+
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QColor window = dark.color(QPalette::Window);
+    // The dot of the chosen delimiter stands out from the well around it.
+    const QImage comma = form.DelimiterComma->grab(QRect(0, 0, 16, form.DelimiterComma->height())).toImage();
+    EXPECT_GE(MostContrast(comma, dark.color(QPalette::Base)), 300);
+
+    // The separator between Code Page... and Quit is a line that shows.
+    QMenu* file = form.File1;
+    file->popup(form.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    const QRect code = file->actionGeometry(form.CodePage1);
+    const QRect quit = file->actionGeometry(form.Exit1);
+    const QImage between = file->grab(QRect(code.left() + 10, code.bottom() + 1, code.width() - 20,
+                                            quit.top() - code.bottom() - 1)).toImage();
+    EXPECT_GE(MostContrast(between, window), 150) << "the separator shows";
+    file->hide();
+    const QByteArray folder = qgetenv("KELVO_SCREENSHOTS");
+    if (!folder.isEmpty()) form.grab().save(QString::fromLocal8Bit(folder) + "/kelvo-main-window-dark-palette.png");
 }
 
 TEST_F(MainWindowTest, ReportsNamedOnTheCommandLineConvertInTurn)
