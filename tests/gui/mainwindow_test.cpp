@@ -542,6 +542,32 @@ TEST_F(MainWindowTest, TheDialogShowsItsColumnsWholeThenKeepsTheSizeGivenIt)
     }
 }
 
+TEST_F(MainWindowTest, TheDialogShowsTheLongestNameWhole)
+{
+    const std::string name = "maker_Audio-Preamplifier-Tone-Control_MAIN.BOM";
+    test::WriteBytes(dir / name, goodReport);
+    test::WriteBytes(dir / "Kelvo.INF", (dir / name) + "\r\n");
+    ModalScript script{CancelDialog([&name](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(test::WaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+        QModelIndex longest;
+        EXPECT_TRUE(test::WaitFor([&] {
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                if (index.data().toString() == QString::fromStdString(name)) longest = index;
+            }
+            return longest.isValid() && view->header()->sectionSize(0) >= view->sizeHintForIndex(longest).width();
+        })) << "the name column is " << view->header()->sectionSize(0) << " wide, needs "
+            << view->sizeHintForIndex(longest).width() << "; dialog " << dialog->width() << " of "
+            << dialog->screen()->availableGeometry().width() << "; columns " << view->header()->sectionSize(1) << " "
+            << view->header()->sectionSize(2) << " " << view->header()->sectionSize(3) << " viewport "
+            << view->viewport()->width();
+        EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
+    })};
+    ClickBomFile();
+}
+
 TEST_F(MainWindowTest, TabThenCommaBetweenTwoRuns)
 {
     test::WriteBytes(dir / "amp.BOM", goodReport);
