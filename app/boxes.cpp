@@ -119,17 +119,17 @@ TBox DecodeWarningBox(const DecodeWarning& warning, bool ofTheLanguage)
     const std::string workbook = FileNameOf(warning.workbook);
     TBox box;
     box.icon = TBox::Icon::Warning;
-    if (warning.unreadable > 0) {
+    if (warning.counts.Unreadable > 0) {
         box.text = report + " is not UTF-8 text; read as " + CodePageName(warning.codePage) + " (" +
                    (ofTheLanguage ? "the code page of your language" : "chosen under File / Code Page") + "). " +
-                   Count(warning.unreadable, "character", "characters") + " could not be read and " +
-                   (warning.unreadable == 1 ? "shows" : "show") + " as \"\xef\xbf\xbd\" in " + workbook + ".";
+                   Count(warning.counts.Unreadable, "character", "characters") + " could not be read and " +
+                   (warning.counts.Unreadable == 1 ? "shows" : "show") + " as \"\xef\xbf\xbd\" in " + workbook + ".";
         box.informative = "To read it in another code page, choose one under File / Code Page... and convert it again.";
     }
-    if (warning.notForCells > 0) {
+    if (warning.counts.NotForCells > 0) {
         if (!box.text.empty()) box.text += " ";
-        box.text += report + " holds " + Count(warning.notForCells, "character", "characters") +
-                    " that no cell may hold (U+FFFE or U+FFFF); " + (warning.notForCells == 1 ? "it shows" : "they show") +
+        box.text += report + " holds " + Count(warning.counts.NotForCells, "character", "characters") +
+                    " that no cell may hold (U+FFFE or U+FFFF); " + (warning.counts.NotForCells == 1 ? "it shows" : "they show") +
                     " as \"\xef\xbf\xbd\" in " + workbook + ".";
     }
     box.text += " The lists hold the report's bytes unchanged.";

@@ -13,6 +13,34 @@ std::string CutCrLf(std::string text)
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
+bool NaturalLess(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigitChar(a[i]) && IsDigitChar(b[j])) {
+            const auto run = [](std::string_view text, std::size_t& at) {
+                while (at < text.size() && text[at] == '0') ++at;
+                const std::size_t from = at;
+                while (at < text.size() && IsDigitChar(text[at])) ++at;
+                return text.substr(from, at - from);
+            };
+            const std::string_view x = run(a, i);
+            const std::string_view y = run(b, j);
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i == a.size();  // a prefix comes first
+    // Equal but for leading zeros: the shorter first, then the bytes, so no two texts tie.
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
 std::string BaseName(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

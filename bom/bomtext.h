@@ -11,6 +11,12 @@ std::string CutCrLf(std::string text);
 /// True exactly for the bytes '0' to '9'; bytes 128 to 255 are never digits.
 bool IsDigitChar(char c);
 
+/// The natural order of reference designators: runs of digits compare by their value (of
+/// any length: by length without leading zeros, then digit by digit), every other byte by
+/// its value, and texts equal that way put the shorter first, then the lower bytes. So
+/// R2 < R10, C1 < C1A, C2 < R2 < R10 < U1, R1 < R01. A strict total order on all texts.
+bool NaturalLess(std::string_view a, std::string_view b);
+
 /// The path without the extension of its file name: cut at the last "." after the last
 /// "/", so a dot in a folder name never counts. A file name without "." keeps the path.
 std::string BaseName(const std::string& path);

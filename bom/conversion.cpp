@@ -192,16 +192,12 @@ private:
             if (std::string harm = ReplacesAReport(planned.path, id, planned.output); !harm.empty()) {
                 result = Fail(Failure::Kind::FileError, planned.path, harm);
             } else if (planned.output == Output::Workbook) {
-                std::vector<const ListTable*> sheets;
+                std::vector<const Table*> sheets;
                 if (allParts) sheets.push_back(&*allParts);
                 if (partsCount) sheets.push_back(&*partsCount);
                 DecodeWarning warning;
                 result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
-                if (warning.Any()) {
-                    warning.report = report;
-                    warning.workbook = planned.path;
-                    reporter_.Undecoded(warning);
-                }
+                if (warning.Any()) reporter_.Undecoded(warning);
             } else {
                 const ListTable& table = planned.output == Output::AllParts ? *allParts : *partsCount;
                 result = WriteList(table, planned.path, options_.Delimiter);

@@ -1,25 +1,81 @@
 #include "listtable.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 namespace kelvo {
 
-namespace {
-
-/// Items share a parts-count line when they would show the same part text and extra
-/// fields (an extra field missing counts as empty).
-bool SamePart(const Item& a, const Item& b)
+bool SameExtraFields(const std::vector<std::string>& x, const std::vector<std::string>& y)
 {
-    if (a.Part != b.Part) return false;
-    const std::vector<std::string>& x = a.Extra;
-    const std::vector<std::string>& y = b.Extra;
     const std::size_t common = std::min(x.size(), y.size());
     const auto empty = [](const std::string& field) { return field.empty(); };
     return std::equal(x.begin(), x.begin() + common, y.begin()) &&
            std::all_of(x.begin() + common, x.end(), empty) && std::all_of(y.begin() + common, y.end(), empty);
 }
 
-}  // namespace
+bool SamePart(const Item& a, const Item& b) { return a.Part == b.Part && SameExtraFields(a.Extra, b.Extra); }
+
+std::size_t ExtraColumnsByName::Add(const TBomFile& bom)
+{
+    std::vector<std::size_t> fields(names_.size(), std::string_view::npos);
+    std::unordered_map<std::string, std::size_t> seen;  // how often this report had each name
+    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) {
+        std::string name = bom.ExtraColumnName(j);
+        // The n-th column of this name in this report is the n-th of the name so far, or new.
+        std::vector<std::size_t>& same = columnsNamed_[name];
+        const std::size_t n = seen[name]++;
+        if (n == same.size()) {
+            same.push_back(names_.size());
+            names_.push_back(std::move(name));
+            fields.push_back(std::string_view::npos);
+        }
+        fields[same[n]] = j;
+    }
+    fields_.push_back(std::move(fields));
+    return fields_.size() - 1;
+}
+
+std::string_view ExtraColumnsByName::Field(std::size_t r, const Item& item, std::size_t c) const
+{
+    const std::size_t field = FieldOf(r, c);
+    return field < item.Extra.size() ? std::string_view(item.Extra[field]) : std::string_view();
+}
+
+PartKey PartKey::Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r)
+{
+    std::vector<std::size_t> all(columns.Names().size());
+    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
+    return Of(item, columns, r, all);
+}
+
+PartKey PartKey::Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r,
+                    const std::vector<std::size_t>& which)
+{
+    PartKey key{item.Part, {}};
+    key.Extra.reserve(which.size());
+    for (const std::size_t c : which) key.Extra.emplace_back(columns.Field(r, item, c));
+    while (!key.Extra.empty() && key.Extra.back().empty()) key.Extra.pop_back();
+    return key;
+}
+
+std::size_t PartKey::Hash::operator()(const PartKey& key) const
+{
+    // Trailing empty fields do not count, as == ignores them.
+    std::size_t end = key.Extra.size();
+    while (end > 0 && key.Extra[end - 1].empty()) --end;
+    std::size_t hash = std::hash<std::string>()(key.Part);
+    for (std::size_t i = 0; i < end; ++i) {
+        hash = hash * 1000003u ^ std::hash<std::string>()(key.Extra[i]) ^ (i + 1);
+    }
+    return hash;
+}
+
+void ListTable::Block(std::size_t line, std::vector<Cell>& cells) const
+{
+    static constexpr Cell::Origin origin[3] = {Cell::Origin::Report, Cell::Origin::Path, Cell::Origin::Date};
+    cells.assign(1, Cell::Of(block_[line], origin[line]));
+}
 
 ListTable::ListTable(Kind kind, const TBomFile& bom, std::string_view bomPath, std::string_view date)
     : kind_(kind), block_{bom.Title, bomPath, date}, extraColumns_(bom.ExtraColumns())

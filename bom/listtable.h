@@ -5,27 +5,81 @@
 // text is held once, however many rows show it.
 
 #include "bomfile.h"
+#include "table.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvo {
 
-/// A text (of the report, or of the list itself) or a whole number a spreadsheet can sum.
-struct Cell {
-    std::string_view Text;
-    std::int64_t Number = 0;
-    bool IsNumber = false;
+/// The extra fields of two items are the same when they are equal once the shorter has
+/// been padded with empty fields: a missing field counts as empty. Bytes compare exactly.
+bool SameExtraFields(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+/// One part as the parts-count list tells parts apart: the same part text and extra
+/// fields (SameExtraFields). Every output that merges items by part uses this.
+bool SamePart(const Item& a, const Item& b);
+
+/// The extra columns of several reports matched by their heading name: Names() lists
+/// every name in the order names first appear (reports in the order added, columns in
+/// report order). A name a report holds twice is two columns: its n-th occurrence in one
+/// report matches its n-th in another, so no field is lost. An unnamed column is named
+/// as TBomFile::ExtraColumnName says ("Column N").
+class ExtraColumnsByName {
+public:
+    /// Adds a report's extra columns; returns its number (0, 1, ...) for Key and Field.
+    std::size_t Add(const TBomFile& bom);
+    const std::vector<std::string>& Names() const { return names_; }
+    /// Which extra field of report r column c (an index into Names()) is, or npos where
+    /// that report has no such column.
+    std::size_t FieldOf(std::size_t r, std::size_t c) const
+    {
+        return c < fields_[r].size() ? fields_[r][c] : std::string_view::npos;
+    }
+    /// Column c of an item of report r: "" where the report lacks the column or the item
+    /// the field.
+    std::string_view Field(std::size_t r, const Item& item, std::size_t c) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::vector<std::size_t>> fields_;  // per report: per column, the field or npos
+    std::unordered_map<std::string, std::vector<std::size_t>> columnsNamed_;  // a name's columns, in order
 };
 
-class ListTable {
+/// A part across reports, as the parts-count list tells parts apart: the part text and
+/// the extra fields by matched column (ExtraColumnsByName), with trailing empty fields
+/// dropped, so that == is SamePart's comparison (a missing field counts as empty; bytes
+/// compare exactly) and equal keys hash alike. Use it as a key of an unordered_map with
+/// PartKey::Hash, or compare with ==.
+struct PartKey {
+    std::string Part;
+    std::vector<std::string> Extra;
+
+    /// The key of an item of report r of columns; all columns of the set, or only those
+    /// listed in which (indexes into columns.Names(), in that order), for a comparison
+    /// that looks at the columns two reports share.
+    static PartKey Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r);
+    static PartKey Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r,
+                      const std::vector<std::size_t>& which);
+
+    bool operator==(const PartKey& other) const
+    {
+        return Part == other.Part && SameExtraFields(Extra, other.Extra);
+    }
+    bool operator!=(const PartKey& other) const { return !(*this == other); }
+    struct Hash {
+        std::size_t operator()(const PartKey& key) const;
+    };
+};
+
+class ListTable : public Table {
 public:
     enum class Kind { AllParts, PartsCount };
 
-    static constexpr std::size_t MaxColumns = TBomFile::MaxColumns;
-    static std::string TooManyColumns() { return "more than 16384 columns, the most a spreadsheet holds"; }
+    static_assert(MaxColumns == TBomFile::MaxColumns, "a list is as wide as a sheet may be");
 
     /// The list of the report: the all-parts list has a row per reference; the
     /// parts-count list a row per run of neighbouring items with the same part text and
@@ -35,15 +89,19 @@ public:
 
     Kind kind() const { return kind_; }
     /// "All Parts" or "Parts Count", the sheet's name in a workbook.
-    const char* Name() const { return kind_ == Kind::AllParts ? "All Parts" : "Parts Count"; }
+    std::string Name() const override { return kind_ == Kind::AllParts ? "All Parts" : "Parts Count"; }
     /// The header block's three lines: the title, the report's path, the date-time line.
-    std::string_view Block(int line) const { return block_[line]; }
-    /// The column names: the list's own columns, then the names of the extra columns.
+    std::size_t BlockLines() const override { return 3; }
+    void Block(std::size_t line, std::vector<Cell>& cells) const override;
+    /// The column names: the list's own columns, then the names of the extra columns
+    /// (all of them texts of the report, source 0).
     const std::vector<std::string>& Columns() const { return columns_; }
-    std::size_t RowCount() const { return rows_.size(); }
+    std::size_t ColumnCount() const override { return columns_.size(); }
+    Cell Column(std::size_t c) const override { return Cell::OfReport(columns_[c], 0); }
+    std::size_t RowCount() const override { return rows_.size(); }
     /// The cells of row i, one per column: empty texts where an item has fewer extra
-    /// fields than the table has columns. Fills cells anew, reusing its storage.
-    void Row(std::size_t i, std::vector<Cell>& cells) const;
+    /// fields than the table has columns; every text of the report, source 0.
+    void Row(std::size_t i, std::vector<Cell>& cells) const override;
 
 private:
     struct RowOf {

@@ -36,21 +36,23 @@ bool ReportIsUtf8(const TBomFile& bom)
                        [&](const Item& item) { return IsUtf8(item.Part) && utf8(item.Refs) && utf8(item.Extra); });
 }
 
-/// Texts in UTF-8 fit for a cell: those of the report as they stand when all of them are
-/// UTF-8, else decoded from the report's code page; Kelvo's own in the character sets
-/// they come in. Every character XML does not allow becomes U+FFFD.
+/// Texts in UTF-8 fit for a cell: those of a report as they stand when all of that
+/// report is UTF-8, else decoded from the chosen code page; Kelvo's own in the character
+/// sets they come in. Every character XML does not allow becomes U+FFFD.
 class Texts {
 public:
-    Texts(bool reportIsUtf8, const std::string& encoding)
+    /// utf8[s]: whether every text of report s is UTF-8.
+    Texts(std::vector<bool> utf8, const std::string& encoding) : utf8_(std::move(utf8))
     {
-        if (!reportIsUtf8) report_.emplace(encoding);
+        if (std::find(utf8_.begin(), utf8_.end(), false) != utf8_.end()) report_.emplace(encoding);
     }
 
     bool Valid() const { return !report_ || report_->Valid(); }
-    /// A text of the report; counts in Lost what did not decode or fit.
-    std::string Report(std::string_view text)
+    /// A text of report s; counts in Lost what did not decode or fit.
+    std::string Report(std::string_view text, std::size_t s = 0)
     {
-        return XmlCellText(report_ ? report_->ToUtf8(text) : std::string(text), &replaced_);
+        const bool decode = report_ && s < utf8_.size() && !utf8_[s];
+        return XmlCellText(decode ? report_->ToUtf8(text) : std::string(text), &replaced_);
     }
     /// A path: UTF-8 as a Linux desktop writes it, else taken for CP1252.
     std::string Path(std::string_view text)
@@ -59,12 +61,24 @@ public:
     }
     /// The date-time line, in the character set of the user's locale.
     static std::string Date(std::string_view text) { return XmlCellText(LocaleTextToUtf8(text, LC_TIME), nullptr); }
-    /// Bytes of the report that did not decode.
+    /// A text of a cell, by where it comes from.
+    std::string Of(const Cell& cell)
+    {
+        switch (cell.From) {
+        case Cell::Origin::Report: return Report(cell.Text, cell.Source);
+        case Cell::Origin::Path: return Path(cell.Text);
+        case Cell::Origin::Date: return Date(cell.Text);
+        case Cell::Origin::Own: break;
+        }
+        return XmlCellText(std::string(cell.Text), nullptr);
+    }
+    /// Bytes of the reports that did not decode.
     std::size_t Unreadable() const { return report_ ? report_->Lost() : 0; }
-    /// Characters of the report's texts that no cell may hold.
+    /// Characters of the reports' texts that no cell may hold.
     std::size_t NotForCells() const { return replaced_; }
 
 private:
+    std::vector<bool> utf8_;
     std::optional<CodePageDecoder> report_;
     CodePageDecoder cp1252_{"CP1252"};
     std::size_t replaced_ = 0;
@@ -72,9 +86,9 @@ private:
 
 /// What of the report's texts did not decode or is no character a cell may hold, each
 /// counted once however many cells show it.
-void CountUndecoded(const TBomFile& bom, bool utf8, const std::string& encoding, DecodeWarning& warning)
+Undecoded CountUndecoded(const TBomFile& bom, bool utf8, const std::string& encoding)
 {
-    Texts texts(utf8, encoding);
+    Texts texts({utf8}, encoding);
     const auto count = [&](const std::vector<std::string>& all) {
         for (const std::string& text : all) texts.Report(text);
     };
@@ -85,9 +99,7 @@ void CountUndecoded(const TBomFile& bom, bool utf8, const std::string& encoding,
         count(item.Refs);
         count(item.Extra);
     }
-    warning.codePage = utf8 ? std::string() : encoding;
-    warning.unreadable = texts.Unreadable();
-    warning.notForCells = texts.NotForCells();
+    return {texts.Unreadable(), texts.NotForCells(), utf8};
 }
 
 /// libxlsxwriter prints its own diagnostics on stderr: lines that name Kelvo's private
@@ -161,25 +173,30 @@ public:
 
     bool Opened() const { return book_ != nullptr; }
 
-    void Sheet(const ListTable& table, Texts& text)
+    void Sheet(const Table& table, Texts& text)
     {
         if (error_ != LXW_NO_ERROR) return;
         errno = 0;
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, table.Name());
+        const std::string name = table.Name();
+        // A name a sheet may not have (too long, a bracket, twice) is the library's reason.
+        const lxw_error badName = workbook_validate_sheet_name(book_, name.c_str());
+        if (badName != LXW_NO_ERROR) return Fail(badName);
+        lxw_worksheet* sheet = workbook_add_worksheet(book_, name.c_str());
         if (sheet == nullptr) {
             // Its temporary file could not be made (no descriptor, no room): say why.
             if (errno != 0) systemReason_ = SystemReason(errno);
             return Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         }
-        const std::vector<std::string>& header = table.Columns();
-        const auto columns = static_cast<lxw_col_t>(header.size());
+        const auto headerRow = static_cast<lxw_row_t>(table.BlockLines() + 1);
+        const std::size_t columnCount = table.ColumnCount();
+        const auto columns = static_cast<lxw_col_t>(columnCount);
         std::vector<Cell> cells;
         // A column as wide as its longest text, within reason; set before any row is written.
-        std::vector<std::size_t> widths(header.size());
-        for (std::size_t c = 0; c < header.size(); ++c) widths[c] = Width(header[c]);
+        std::vector<std::size_t> widths(columnCount);
+        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = Width(table.Column(c).Text);
         for (std::size_t i = 0; i < table.RowCount(); ++i) {
             table.Row(i, cells);
-            for (std::size_t c = 0; c < cells.size(); ++c) {
+            for (std::size_t c = 0; c < cells.size() && c < columnCount; ++c) {
                 if (!cells[c].IsNumber) widths[c] = std::max(widths[c], Width(cells[c].Text));
             }
         }
@@ -187,28 +204,41 @@ public:
             Check(worksheet_set_column(sheet, c, c, std::clamp<double>(widths[c] + 2, 6, 60), nullptr));
         }
         worksheet_freeze_panes(sheet, headerRow + 1, 0);
-        Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + table.RowCount()),
-                                   static_cast<lxw_col_t>(columns - 1)));
+        if (columns > 0) {
+            Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + table.RowCount()),
+                                       static_cast<lxw_col_t>(columns - 1)));
+        }
 
-        const std::string title = text.Report(table.Block(0));
-        Text(sheet, 0, 0, title, nullptr);
-        Text(sheet, 1, 0, text.Path(table.Block(1)), nullptr);
-        Text(sheet, 2, 0, Texts::Date(table.Block(2)), nullptr);
-        for (lxw_col_t c = 0; c < columns; ++c) Text(sheet, headerRow, c, text.Report(header[c]), bold_);
+        // The rows that hold a cell (an empty text is none), the last as a sheet numbers it.
+        SheetWritten written{name, 0, 0};
+        const auto row = [&](lxw_row_t r, const std::vector<Cell>& cells, lxw_format* format) {
+            bool any = false;
+            for (lxw_col_t c = 0; c < cells.size() && c < Table::MaxColumns; ++c) {
+                if (cells[c].IsNumber) {
+                    Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), format));
+                    any = true;
+                } else {
+                    any = Text(sheet, r, c, text.Of(cells[c]), format) || any;
+                }
+            }
+            if (any) {
+                ++written.rows;
+                written.lastRow = static_cast<std::int64_t>(r) + 1;
+            }
+        };
+        for (std::size_t line = 0; line < table.BlockLines(); ++line) {
+            table.Block(line, cells);
+            row(static_cast<lxw_row_t>(line), cells, nullptr);
+        }
+        cells.clear();
+        for (std::size_t c = 0; c < columnCount; ++c) cells.push_back(table.Column(c));
+        row(headerRow, cells, bold_);
         lxw_row_t r = headerRow + 1;
         for (std::size_t i = 0; i < table.RowCount(); ++i, ++r) {
             table.Row(i, cells);
-            for (lxw_col_t c = 0; c < cells.size(); ++c) {
-                if (cells[c].IsNumber) {
-                    Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), nullptr));
-                } else {
-                    Text(sheet, r, c, text.Report(cells[c].Text), nullptr);
-                }
-            }
+            row(r, cells, nullptr);
         }
-        // The rows that hold a cell (an empty title is none), the last as a sheet numbers it.
-        const auto rows = static_cast<std::int64_t>(table.RowCount());
-        written_.push_back({table.Name(), (title.empty() ? 2 : 3) + 1 + rows, headerRow + 1 + rows});
+        written_.push_back(std::move(written));
     }
 
     /// What each sheet holds, to be found again when the workbook is read back.
@@ -227,11 +257,12 @@ public:
     const std::string& SystemReasonOfError() const { return systemReason_; }
 
 private:
-    static constexpr lxw_row_t headerRow = 4;
-
-    void Text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::string& text, lxw_format* format)
+    /// Writes a text cell; false when there is nothing to write (an empty text unformatted).
+    bool Text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::string& text, lxw_format* format)
     {
-        if (!text.empty() || format != nullptr) Check(worksheet_write_string(sheet, row, col, text.c_str(), format));
+        if (text.empty() && format == nullptr) return false;
+        Check(worksheet_write_string(sheet, row, col, text.c_str(), format));
+        return true;
     }
     void Check(lxw_error error)
     {
@@ -259,37 +290,20 @@ bool SameFile(const std::string& a, const std::string& b)
 
 }  // namespace
 
-std::string DecodeWarning::Text() const
+Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
+                     const std::string& path, const std::string& encoding, std::vector<Undecoded>& undecoded)
 {
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    const std::string name = workbook.substr(workbook.rfind('/') + 1);
-    std::string text = "warning: ";
-    if (unreadable > 0) {
-        text += "not UTF-8 text, read as " + codePage + ": " +
-                count(unreadable, "character could not be read and shows", "characters could not be read and show") +
-                " as U+FFFD in " + name + " (--encoding names another code page)";
-    }
-    if (notForCells > 0) {
-        if (unreadable > 0) text += "; ";
-        text += count(notForCells, "character", "characters") + " no cell may hold (U+FFFE, U+FFFF) " +
-                (notForCells == 1 ? "shows" : "show") + " as U+FFFD in " + name;
-    }
-    return text;
-}
-
-Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
-                     const std::string& path, const std::string& encoding, DecodeWarning& warning)
-{
-    warning = DecodeWarning{};
+    undecoded.clear();
     const auto fileError = [&](std::string reason) { return Fail(Failure::Kind::FileError, path, std::move(reason)); };
-    if (SameFile(path, bomPath)) return fileError("the workbook would replace the BOM itself");
-    for (const ListTable* table : sheets) {
-        if (table->Columns().size() > ListTable::MaxColumns) return fileError(ListTable::TooManyColumns());
+    for (const WorkbookSource& source : sources) {
+        if (SameFile(path, source.Path)) return fileError("the workbook would replace the BOM itself");
+    }
+    for (const Table* table : sheets) {
+        if (table->ColumnCount() > Table::MaxColumns) return fileError(Table::TooManyColumns());
     }
 
-    const bool utf8 = ReportIsUtf8(bom);
+    std::vector<bool> utf8;
+    for (const WorkbookSource& source : sources) utf8.push_back(ReportIsUtf8(*source.Bom));
     Texts text(utf8, encoding);
     if (!text.Valid()) return fileError("unknown encoding " + encoding);
 
@@ -305,7 +319,7 @@ Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile
     LibraryDiagnostics diagnostics;
     Workbook book(replacement.LibraryPath());
     if (!book.Opened()) return fileError(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
-    for (const ListTable* table : sheets) book.Sheet(*table, text);
+    for (const Table* table : sheets) book.Sheet(*table, text);
     const lxw_error closed = book.Close();
     std::string systemReason = diagnostics.Restore();
     if (systemReason.empty()) systemReason = book.SystemReasonOfError();
@@ -316,8 +330,42 @@ Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile
     if (!unreadable.empty()) return fileError(unreadable);
     if (!replacement.Commit()) return fileError(replacement.Reason());
 
-    CountUndecoded(bom, utf8, encoding, warning);
+    for (std::size_t s = 0; s < sources.size(); ++s) undecoded.push_back(CountUndecoded(*sources[s].Bom, utf8[s], encoding));
     return std::nullopt;
+}
+
+std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook)
+{
+    if (!undecoded.Any()) return "";
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    const std::string name = workbook.substr(workbook.rfind('/') + 1);
+    std::string text = "warning: ";
+    if (undecoded.Unreadable > 0) {
+        text += "not UTF-8 text, read as " + encoding + ": " +
+                count(undecoded.Unreadable, "character could not be read and shows",
+                      "characters could not be read and show") +
+                " as U+FFFD in " + name + " (--encoding names another code page)";
+    }
+    if (undecoded.NotForCells > 0) {
+        if (undecoded.Unreadable > 0) text += "; ";
+        text += count(undecoded.NotForCells, "character", "characters") + " no cell may hold (U+FFFE, U+FFFF) " +
+                (undecoded.NotForCells == 1 ? "shows" : "show") + " as U+FFFD in " + name;
+    }
+    return text;
+}
+
+Result WriteWorkbook(const std::vector<const Table*>& sheets, const TBomFile& bom, const std::string& bomPath,
+                     const std::string& path, const std::string& encoding, DecodeWarning& warning)
+{
+    warning = DecodeWarning{};
+    std::vector<Undecoded> undecoded;
+    Result result = WriteWorkbook(sheets, {{&bom, bomPath}}, path, encoding, undecoded);
+    if (!result && !undecoded.empty()) {
+        warning = {bomPath, path, undecoded.front().Utf8 ? std::string() : encoding, undecoded.front()};
+    }
+    return result;
 }
 
 }  // namespace kelvo

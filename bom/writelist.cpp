@@ -1,6 +1,6 @@
-// The two list files share one framing: the name beside the BOM, a header block of the
-// title, the BOM path and the date-time line, an empty line, the column header line, then
-// the table's rows.
+// Every list shares one framing: a header block (for the two lists of a report the title,
+// the BOM path and the date-time line), an empty line, the column header line, then the
+// table's rows; the same bytes in a file or in memory.
 
 #include "bomfile.h"
 #include "bomtext.h"
@@ -17,19 +17,75 @@ namespace kelvo {
 
 namespace {
 
+/// The list's bytes kept in memory, with the calls of TextWriter that ListFile makes.
+class StringWriter {
+public:
+    explicit StringWriter(std::string& out) : out_(out) {}
+
+    void Write(std::string_view text)
+    {
+        for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+            out_.append(text.substr(0, lf));
+            out_.append("\r\n");
+            text.remove_prefix(lf + 1);
+        }
+        out_.append(text);
+    }
+    void WriteBytes(std::string_view bytes) { out_.append(bytes); }
+    bool WriteUnmarked(std::string_view bytes, const bool (&marked)[256])
+    {
+        for (const char c : bytes) {
+            if (marked[static_cast<unsigned char>(c)]) return false;
+        }
+        out_.append(bytes);
+        return true;
+    }
+    void Put(char c) { out_.push_back(c); }
+
+private:
+    std::string& out_;
+};
+
+/// Formats a table's lines into Out: a TextWriter (a file) or a StringWriter (memory),
+/// so both get the same bytes.
+template <class Out>
 class ListFile {
 public:
-    explicit ListFile(std::string delimiter) : delimiter_(std::move(delimiter)), quoting_(delimiter_) {}
-
-    OpenResult Open(const std::string& path) { return out_.Open(path); }
-    bool InUse() const { return out_.InUse(); }
-    bool Close() { return out_.Close(); }
-    const std::string& Reason() const { return out_.Reason(); }
-
-    /// Writes one line of the header block: the text alone.
-    void Line(std::string_view text)
+    template <class... Args>
+    ListFile(std::string delimiter, Args&&... out)
+        : delimiter_(std::move(delimiter)), quoting_(delimiter_), out_(std::forward<Args>(out)...)
     {
-        Field(text);
+    }
+
+    Out& Output() { return out_; }
+
+    /// The whole list: the header block, an empty line, the column header line, the rows.
+    void WriteTable(const Table& table)
+    {
+        std::vector<Cell> cells;
+        for (std::size_t line = 0; line < table.BlockLines(); ++line) {
+            table.Block(line, cells);
+            Line(cells);
+        }
+        Line({});
+        cells.clear();
+        for (std::size_t c = 0; c < table.ColumnCount(); ++c) cells.push_back(table.Column(c));
+        Line(cells);
+        for (std::size_t i = 0; i < table.RowCount(); ++i) {
+            table.Row(i, cells);
+            Row(cells);
+        }
+    }
+
+private:
+    /// Writes one line of the header block or the column header line: each cell through
+    /// the quoting, numbers in decimal.
+    void Line(const std::vector<Cell>& cells)
+    {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0) Separator();
+            cells[c].IsNumber ? Number(cells[c].Number) : Field(cells[c].Text);
+        }
         out_.WriteBytes("\r\n");
     }
 
@@ -39,9 +95,7 @@ public:
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c > 0) Separator();
             if (cells[c].IsNumber) {
-                char digits[24];
-                const char* end = std::to_chars(digits, digits + sizeof digits, cells[c].Number).ptr;
-                out_.WriteBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+                Number(cells[c].Number);
             } else if (!fastFields_ || !out_.WriteUnmarked(cells[c].Text, quoting_.Special())) {
                 Field(cells[c].Text);
             }
@@ -50,17 +104,13 @@ public:
         out_.Put('\n');
     }
 
-    /// The column header line: every column named.
-    void Header(const std::vector<std::string>& columns)
+    void Number(std::int64_t number)
     {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (c > 0) Separator();
-            Field(columns[c]);
-        }
-        out_.WriteBytes("\r\n");
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        out_.WriteBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
 
-private:
     void Separator()
     {
         if (delimiter_.size() == 1 && delimiter_[0] != '\n') return out_.Put(delimiter_[0]);
@@ -82,7 +132,7 @@ private:
     FieldQuoting quoting_;
     // A field without a special byte needs no quotes unless the delimiter has several bytes.
     bool fastFields_ = !quoting_.MultiByteDelimiter();
-    TextWriter out_;
+    Out out_;
 };
 
 std::string ListPath(const std::string& bomPath, const std::string& delimiter, const char* list)
@@ -104,24 +154,25 @@ std::string PartsCountPath(const std::string& bomPath, const std::string& delimi
 
 std::string WorkbookPath(const std::string& bomPath) { return BaseName(bomPath) + ".xlsx"; }
 
-Result WriteList(const ListTable& table, const std::string& path, const std::string& delimiter)
+Result WriteList(const Table& table, const std::string& path, const std::string& delimiter)
 {
-    if (table.Columns().size() > ListTable::MaxColumns) {
-        return Fail(Failure::Kind::FileError, path, ListTable::TooManyColumns());
+    if (table.ColumnCount() > Table::MaxColumns) return Fail(Failure::Kind::FileError, path, Table::TooManyColumns());
+    ListFile<TextWriter> list(delimiter);
+    TextWriter& out = list.Output();
+    if (out.Open(path) != OpenResult::Opened) {
+        return Fail(out.InUse() ? Failure::Kind::FileInUse : Failure::Kind::FileError, path, out.Reason());
     }
-    ListFile list(delimiter);
-    if (list.Open(path) != OpenResult::Opened) {
-        return Fail(list.InUse() ? Failure::Kind::FileInUse : Failure::Kind::FileError, path, list.Reason());
-    }
-    for (int line = 0; line < 3; ++line) list.Line(table.Block(line));
-    list.Line("");
-    list.Header(table.Columns());
-    std::vector<Cell> cells;
-    for (std::size_t i = 0; i < table.RowCount(); ++i) {
-        table.Row(i, cells);
-        list.Row(cells);
-    }
-    if (!list.Close()) return Fail(Failure::Kind::FileError, path, list.Reason());
+    list.WriteTable(table);
+    if (!out.Close()) return Fail(Failure::Kind::FileError, path, out.Reason());
+    return std::nullopt;
+}
+
+Result FormatList(const Table& table, const std::string& delimiter, std::string& bytes)
+{
+    bytes.clear();
+    if (table.ColumnCount() > Table::MaxColumns) return Fail(Failure::Kind::FileError, "", Table::TooManyColumns());
+    ListFile<StringWriter> list(delimiter, bytes);
+    list.WriteTable(table);
     return std::nullopt;
 }
 

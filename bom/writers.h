@@ -1,45 +1,79 @@
 #pragma once
 
-// The writers of a report's outputs, each from the list tables built once for it.
+// The writers of every output, each taking any table (table.h): the lists of a report
+// (ListTable) and the new outputs alike.
 
 #include "bomfile.h"
 #include "failure.h"
 #include "listtable.h"
+#include "table.h"
 
 #include <string>
 #include <vector>
 
 namespace kelvo {
 
-/// Writes the list at path, the delimiter between columns; nothing, or a failure naming
-/// the list (FileInUse when a spreadsheet program has it open, FileError for more columns
-/// than a sheet holds). The list replaces an older one only once it is complete.
-Result WriteList(const ListTable& table, const std::string& path, const std::string& delimiter);
+/// Writes the table as a delimited list at path: the header block's lines, an empty line,
+/// the column header line, the rows, each line ended by CR LF; a text holding the
+/// delimiter, a double quote, CR or LF is quoted, a line feed inside a field goes out as
+/// CR LF, numbers in decimal. Nothing, or a failure naming the list (FileInUse when a
+/// spreadsheet program has it open, FileError for more columns than a sheet holds). The
+/// list replaces an older one only once it is complete.
+Result WriteList(const Table& table, const std::string& path, const std::string& delimiter);
 
-/// What a workbook could not show of its report's texts: each such character is U+FFFD
-/// ("\xEF\xBF\xBD") there. The lists hold the report's bytes unchanged.
+/// The same bytes as WriteList writes, into bytes (emptied first); for the web page,
+/// which has no files. A FileError naming no file for more columns than a sheet holds.
+Result FormatList(const Table& table, const std::string& delimiter, std::string& bytes);
+
+/// A report whose texts a workbook shows: a Cell of Origin::Report with Source s is
+/// decoded by the rule of sources[s]. The workbook never replaces Path.
+struct WorkbookSource {
+    const TBomFile* Bom = nullptr;
+    std::string Path;
+};
+
+/// What a workbook could not show of one report's texts, each counted once however many
+/// cells show it: each such character is U+FFFD ("\xEF\xBF\xBD") there. The lists hold
+/// the report's bytes unchanged.
+struct Undecoded {
+    std::size_t Unreadable = 0;   ///< bytes that are no character in the code page
+    std::size_t NotForCells = 0;  ///< characters no cell may hold (U+FFFE, U+FFFF)
+    bool Utf8 = true;             ///< the report was taken as UTF-8 text
+
+    bool Any() const { return Unreadable > 0 || NotForCells > 0; }
+};
+
+/// Writes a workbook at path with a sheet per table (named table.Name()), each the header
+/// block, an empty row, the column header row (bold, frozen, with an autofilter) and the
+/// table's rows: numbers as numbers, every text as a text cell. A report's texts are
+/// UTF-8: as they stand when every text of that report is UTF-8, else decoded from
+/// encoding (any name iconv knows); a byte that does not decode, or a character no cell
+/// may hold, becomes U+FFFD. The workbook is read back whole before it replaces an older
+/// one. Nothing, or a FileError naming the workbook (FileInUse when a spreadsheet program
+/// has it open); a workbook that would be one of the reports is never written. Once
+/// written, undecoded holds one entry per source, in order.
+Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
+                     const std::string& path, const std::string& encoding, std::vector<Undecoded>& undecoded);
+
+/// The warning in one line, as kelvo-convert prints it after the report's name ("warning:
+/// not UTF-8 text, read as CP1252: 1 character could not be read and shows as U+FFFD in
+/// amp.xlsx (--encoding names another code page)"), or "" for none. workbook: its path.
+std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook);
+
+/// What the workbook of one report could not show, with the names a front end words it by.
 struct DecodeWarning {
     std::string report;
     std::string workbook;
-    std::string codePage;         ///< the code page the report was read in; "" for UTF-8 text
-    std::size_t unreadable = 0;   ///< bytes that are no character in that code page
-    std::size_t notForCells = 0;  ///< characters no cell may hold (U+FFFE, U+FFFF)
+    std::string codePage;  ///< the code page the report was read in; "" for UTF-8 text
+    Undecoded counts;
 
-    bool Any() const { return unreadable > 0 || notForCells > 0; }
-    /// The warning in one line, as kelvo-convert prints it after the report's name.
-    std::string Text() const;
+    bool Any() const { return counts.Any(); }
+    /// UndecodedWarning's line.
+    std::string Text() const { return UndecodedWarning(counts, codePage, workbook); }
 };
 
-/// Writes a workbook at path with a sheet per table, each the header block, an empty row,
-/// the column header row (bold, frozen, with an autofilter) and the table's rows. Texts
-/// are UTF-8: as they stand when every text of the report is UTF-8, else decoded from
-/// encoding (any name iconv knows); a byte that does not decode, or a character no cell
-/// may hold, becomes U+FFFD, and warning then counts them (each byte of the report counted
-/// once; report and workbook are the caller's). The workbook is read back whole before
-/// it replaces an older one.
-/// Nothing, or a FileError naming the workbook (FileInUse when a spreadsheet program has
-/// it open); a workbook that would be the report itself is never written.
-Result WriteWorkbook(const std::vector<const ListTable*>& sheets, const TBomFile& bom, const std::string& bomPath,
+/// The workbook of one report (the single source 0); warning says what it could not show.
+Result WriteWorkbook(const std::vector<const Table*>& sheets, const TBomFile& bom, const std::string& bomPath,
                      const std::string& path, const std::string& encoding, DecodeWarning& warning);
 
 }  // namespace kelvo

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace kelvo {
 namespace {
 
@@ -16,6 +19,42 @@ TEST(IsDigitChar, OnlyAsciiDigits)
 {
     for (int c = 0; c < 256; ++c) {
         EXPECT_EQ(IsDigitChar(static_cast<char>(c)), c >= '0' && c <= '9') << c;
+    }
+}
+
+TEST(NaturalLess, DigitRunsByValueOtherBytesByValueShorterFirst)
+{
+    // Each text comes before every text after it.
+    const std::vector<std::string> ordered = {
+        "",
+        "1",
+        "9",
+        "10",
+        "C1",
+        "C1A",
+        "C2",
+        "C2-1",
+        "C2-2",
+        "C2-10",
+        "C10",
+        "R2",
+        "R10",
+        "R010",
+        "R11",
+        "R99999999999999999999",          // more digits than 64 bits hold
+        "R100000000000000000000",
+        "R0100000000000000000000",
+        "R100000000000000000001",
+        "U1",
+        "u1",
+        "\xc2\xb5",                      // bytes above 127 after ASCII
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        EXPECT_FALSE(NaturalLess(ordered[i], ordered[i])) << ordered[i];
+        for (std::size_t j = i + 1; j < ordered.size(); ++j) {
+            EXPECT_TRUE(NaturalLess(ordered[i], ordered[j])) << ordered[i] << " < " << ordered[j];
+            EXPECT_FALSE(NaturalLess(ordered[j], ordered[i])) << ordered[j] << " < " << ordered[i];
+        }
     }
 }
 
