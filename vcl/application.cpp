@@ -16,6 +16,8 @@ namespace {
 
 /// Wide enough for the caption "Kelvo" beside a window manager's buttons.
 constexpr int minimumBoxWidth = 220;
+/// Wide enough for a sentence that names files and a reason to take two or three lines.
+constexpr int wordedBoxWidth = 400;
 
 QMessageBox::Icon IconOf(TBox::Icon icon)
 {
@@ -68,7 +70,8 @@ void ShowBox(const TBox& shown)
     // A short text would make a box too narrow for its caption; QMessageBox sizes itself
     // from its layout, so the room goes there.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(minimumBoxWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        const int width = more.isEmpty() && shown.text.size() < 60 ? minimumBoxWidth : wordedBoxWidth;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
