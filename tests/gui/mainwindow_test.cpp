@@ -1,4 +1,5 @@
 #include "KelvoMain.h"
+#include "boxes.h"
 #include "codepagedialog.h"
 #include "application.h"
 #include "forms.h"
@@ -731,6 +732,41 @@ TEST_F(MainWindowTest, OutputsFailingForOneReasonShareOneBox)
     }
     ExpectIdleAfterRun(folder + "/amp.BOM");
     EXPECT_TRUE(desktop.urls.isEmpty());
+}
+
+TEST(FailureBox, NamesTheFilesTheReasonAndTheReport)
+{
+    test::TempDir dir;
+    const std::string report = dir / "amp.BOM";
+    test::WriteBytes(dir / ".~lock.ampAll.csv#", "Ann Smith,pc7,ann,14.12.2026 12:00,file:///x;");
+    test::WriteBytes(dir / ".~lock.amp.xlsx#", "Ann Smith,pc7,ann,14.12.2026 12:00,file:///x;");
+    test::WriteBytes(dir / "~$ampCnt.csv", std::string("\x03" "Bob") + std::string(50, ' '));
+    const auto inUse = [&](const std::string& name) {
+        return Failure{Failure::Kind::FileInUse, report, dir / name, name + " is open"};
+    };
+    struct Case {
+        std::vector<Failure> failures;
+        std::string words;
+    };
+    const Case cases[] = {
+        {{inUse("ampAll.csv"), inUse("amp.xlsx")},
+         "ampAll.csv and amp.xlsx are open in LibreOffice (held by Ann Smith on pc7). Close them there and convert "
+         "amp.BOM again."},
+        {{inUse("ampCnt.csv")}, "ampCnt.csv is open in Excel (held by Bob). Close it there and convert amp.BOM again."},
+        {{inUse("gone.csv")}, "gone.csv is open in a spreadsheet program. Close it there and convert amp.BOM again."},
+        {{{Failure::Kind::WouldReplace, dir / "x.bom", dir / "xAll.csv", dir / "x.BOM"}},
+         "x.bom was not converted: its outputs would replace xAll.csv, which this run wrote for x.BOM."},
+        {{{Failure::Kind::OutOfMemory, report, "", ""}}, "Memory ran out while amp.BOM was converted."},
+        {{{Failure::Kind::FileError, report, dir / "amp.xlsx", "the workbook would replace the BOM itself"}},
+         "amp.xlsx could not be written: the workbook would replace the BOM itself (amp.BOM)"},
+    };
+    for (const Case& c : cases) {
+        const TBox box = FailureBox(c.failures);
+        EXPECT_EQ(box.text, c.failures.front().Text());
+        EXPECT_EQ(box.informative, c.words);
+        EXPECT_EQ(box.icon, TBox::Icon::Error);
+        EXPECT_EQ(box.detail.substr(0, box.detail.find('\n')), c.failures.front().report) << "the report's full path first";
+    }
 }
 
 TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
