@@ -311,7 +311,7 @@ void TFormMain::dropEvent(QDropEvent* event)
         if (items.others.empty()) return;
         std::string names = "Not converted, not a file:";
         for (const std::string& name : items.others) names += "\n" + name;
-        ShowMessageBox(names);
+        ShowBox({names, "", "", TBox::Icon::Error});
     });
 }
 

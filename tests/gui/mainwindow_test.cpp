@@ -338,7 +338,7 @@ TEST_F(DropTest, ReportsAmongOtherThingsConvertThenOneBoxNamesTheRest)
         ModalScript script{MessageBox("Not converted, not a file:\n" + ToQt(dir / "folder.BOM") + "\n" +
                                           ToQt(dir / "fifo.BOM") + "\nhttps://example.org/c.BOM\n" +
                                           ToQt(dir / "broken.BOM") + "\n/dev/null",
-                                      QMessageBox::NoIcon, [&] {
+                                      QMessageBox::Critical, [&] {
                                           EXPECT_TRUE(Exists("aAll.csv") && Exists("linkCnt.csv"));
                                           ExpectIdleAfterRun(dir / "link.BOM");
                                           named = true;
