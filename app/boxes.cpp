@@ -108,6 +108,7 @@ TBox FailureBox(const std::vector<Failure>& failures)
         if (failure.kind == Failure::Kind::ConversionError && failure.line > 0) {
             detail = "line " + std::to_string(failure.line) + ": " + failure.reason;
         }
+        if (failure.kind == Failure::Kind::FileInUse && !failure.file.empty()) detail = failure.file + ": " + detail;
         if (!detail.empty()) box.detail += "\n" + detail;
     }
     return box;

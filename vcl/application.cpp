@@ -82,11 +82,6 @@ void ShowMessageBox(const std::string& text, const std::string& detail, const st
     ShowBox({text, informative, detail, TBox::Icon::None});
 }
 
-void ShowErrorBox(const std::string& text, const std::string& informative)
-{
-    ShowBox({text, informative, std::string(), TBox::Icon::Error});
-}
-
 QString ToQt(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
 std::string FromQt(const QString& text) { return QFile::encodeName(text).toStdString(); }

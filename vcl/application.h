@@ -50,8 +50,6 @@ void ShowBox(const TBox& box);
 /// an informative text (which report) stands below the text.
 void ShowMessageBox(const std::string& text, const std::string& detail = std::string(),
                     const std::string& informative = std::string());
-/// The same box with the error icon, as an exception's message is shown.
-void ShowErrorBox(const std::string& text, const std::string& informative = std::string());
 
 /// The window a new dialog belongs to: the modal one in front, else the active window,
 /// else the main form.

@@ -808,7 +808,8 @@ TEST_F(MainWindowTest, AWorkbookOpenInASpreadsheetIsNeitherReplacedNorOpened)
     form->CheckToExcel->click();
     {
         ModalScript script{MessageBox("File in Use...", QMessageBox::Critical, ExpectBusy(),
-                                      ToQt(dir / "amp.BOM") + "\namp.xlsx is open in a spreadsheet program (Some User): "
+                                      ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "amp.xlsx") +
+                                          ": amp.xlsx is open in a spreadsheet program (Some User): "
                                                               "close it and convert again, or delete .~lock.amp.xlsx# "
                                                               "if no program has it open",
                                       "amp.xlsx is open in LibreOffice (held by Some User on host). Close it there and "
