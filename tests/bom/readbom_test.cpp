@@ -141,7 +141,12 @@ TEST_F(BomTest, ConversionErrorNamesTheTextAndStoresNothingOfItsLine)
             EXPECT_EQ(error.what(), named + " is not a valid integer value");
         }
         EXPECT_EQ(Rows(), "1|2|R1|10K\n1|2|R2|10K\n") << line;
+        EXPECT_EQ(bom.LineNumber, 3u) << "the title is line 1";
     }
+    // Heading lines, continuation lines and empty lines count; a CR does not end a line.
+    EXPECT_THROW(Read("T\r\nItem\tQty\tRef\tPart\r\n\r\n1\t2\tR1,\r\n\tR2\t10K\r\n\r\n2\t1\tC1\tP\r\n3x\t1\tC2\tP\r\n"),
+                 EConvertError);
+    EXPECT_EQ(bom.LineNumber, 8u);
 }
 
 TEST_F(BomTest, ResultTexts)
