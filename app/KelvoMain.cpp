@@ -188,10 +188,6 @@ public:
         form_.Edit1->setText("Now Processing...");
         form_.Edit2->setText(ToQt(report));
     }
-    void Notice(const std::string& report, const std::string& text) override
-    {
-        boxes_.Add(TBox{text, report.substr(report.rfind('/') + 1), "", TBox::Icon::Warning});
-    }
     void Read(const std::string& report) override { SaveLastBom(settingsPath_, report); }
     void Written(const std::string&, const std::string& file, Output output) override
     {
@@ -213,7 +209,7 @@ public:
         }
         boxes_.Add(failure);
     }
-    void Warning(const std::string& report, const std::string& text) override
+    void Message(const std::string& report, MessageKind, const std::string& text) override
     {
         boxes_.Add(TBox{text, report.substr(report.rfind('/') + 1), "", TBox::Icon::Warning});
     }

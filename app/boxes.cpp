@@ -1,6 +1,6 @@
 #include "boxes.h"
 
-#include "replacefile.h"
+#include "spreadsheetlock.h"
 #include "settings.h"
 
 #include <optional>

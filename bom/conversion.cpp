@@ -1,6 +1,5 @@
 #include "conversion.h"
 
-#include "convert.h"
 #include "datetime.h"
 #include "listtable.h"
 #include "writers.h"
@@ -8,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <exception>
 #include <new>
 #include <optional>
 
@@ -29,12 +27,11 @@ struct FileId {
         if (stat(path.c_str(), &info) != 0) return {};
         return {info.st_dev, info.st_ino, true};
     }
-    /// The file at the name itself: what replacing that name takes away (a link is only
-    /// a link; a regular file is its content).
+    /// What stands at the name itself, a link as a link: what replacing the name takes away.
     static FileId AtName(const std::string& path)
     {
         struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+        if (lstat(path.c_str(), &info) != 0) return {};
         return {info.st_dev, info.st_ino, true};
     }
     bool operator==(const FileId& other) const
@@ -102,9 +99,10 @@ public:
     {
         for (const std::string& report : reports) {
             struct stat info {};
-            NamedReport named{report, FoldedName(report), {}};
+            NamedReport named{report, FoldedName(report), {}, {}};
             if (lstat(report.c_str(), &info) == 0) {
-                named.id = S_ISLNK(info.st_mode) ? FileId::Of(report) : FileId{info.st_dev, info.st_ino, true};
+                named.atName = {info.st_dev, info.st_ino, true};
+                named.id = S_ISLNK(info.st_mode) ? FileId::Of(report) : named.atName;
                 // A report reached through a link, or with another name for its file,
                 // may stand at any output's name; others only at their own name.
                 allPlain_ = allPlain_ && S_ISREG(info.st_mode) && info.st_nlink == 1;
@@ -123,25 +121,23 @@ public:
             return false;
         };
         try {
+            // Read first: a report that is not there is that, whatever else holds.
+            if (Result read = bom_.ReadBom(report)) {
+                if (read->kind == Failure::Kind::Overflow) {
+                    reporter_.Message(report, Reporter::MessageKind::Notice, "sorry, parts count overflow...");
+                }
+                return failed(*read);
+            }
             const std::vector<Planned> outputs = Outputs(report);
             for (const Planned& planned : outputs) {
                 if (auto other = written_.WrittenForAnother(planned.path, id)) {
                     return failed({Failure::Kind::WouldReplace, report, planned.path, *other});
                 }
             }
-            if (Result read = bom_.ReadBom(report)) {
-                if (read->kind == Failure::Kind::Overflow) reporter_.Notice(report, "sorry, parts count overflow...");
-                return failed(*read);
-            }
             reporter_.Read(report);
-            return WriteOutputs(report, id, outputs);
+            return WriteOutputs(index, outputs);
         } catch (const std::bad_alloc&) {
             return failed({Failure::Kind::OutOfMemory, report, "", ""});
-        } catch (const EConvertError& error) {
-            // An item number or quantity that is not an integer, on the line the reader took last.
-            return failed({Failure::Kind::ConversionError, report, "", error.what(), bom_.LineNumber});
-        } catch (const std::exception& error) {
-            return failed({Failure::Kind::ConversionError, report, "", error.what()});
         }
     }
 
@@ -160,8 +156,9 @@ private:
     }
 
     /// Why writing path would destroy a report of this call (the one being converted, or
-    /// one still to come, reached through a link or by another name), or "".
-    std::string ReplacesAReport(const std::string& path, const FileId& report, Output output) const
+    /// another, reached through a link or by another name, or the link a report was named
+    /// by), or "".
+    std::string ReplacesAReport(const std::string& path, std::size_t index, Output output) const
     {
         if (allPlain_) {
             const std::string name = FoldedName(path);
@@ -171,43 +168,48 @@ private:
         const FileId atName = FileId::AtName(path);
         if (!atName.known) return std::string();
         const char* what = output == Output::Workbook ? "the workbook" : "the list";
-        if (atName == report) return std::string(what) + " would replace the BOM itself";
+        const NamedReport& report = reports_[index];
+        // A regular file at the name is the report itself when it is what the report's name
+        // reaches; anything at the name is a report's when that report was named by it.
+        const auto is = [&](const NamedReport& r) { return atName == r.atName || atName == r.id; };
+        if (is(report)) return std::string(what) + " would replace the BOM itself";
         for (const NamedReport& other : reports_) {
-            if (atName == other.id) return std::string(what) + " would replace the BOM " + other.name + " of this run";
+            if (is(other)) return std::string(what) + " would replace the BOM " + other.name + " of this run";
         }
         return std::string();
     }
 
-    bool WriteOutputs(const std::string& report, const FileId& id, const std::vector<Planned>& outputs)
+    bool WriteOutputs(std::size_t index, const std::vector<Planned>& outputs)
     {
+        const std::string& report = reports_[index].name;
         const std::string date = NowText();
-        std::optional<ListTable> allParts;
-        std::optional<ListTable> partsCount;
-        if (options_.AllParts) allParts.emplace(ListTable::Kind::AllParts, bom_, report, date);
-        if (options_.PartsCount) partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date);
-
         bool ok = true;
         for (const Planned& planned : outputs) {
             Result result;
-            if (std::string harm = ReplacesAReport(planned.path, id, planned.output); !harm.empty()) {
+            if (std::string harm = ReplacesAReport(planned.path, index, planned.output); !harm.empty()) {
                 result = Fail(Failure::Kind::FileError, planned.path, harm);
             } else if (planned.output == Output::Workbook) {
+                std::optional<ListTable> allParts;
+                std::optional<ListTable> partsCount;
                 std::vector<const Table*> sheets;
-                if (allParts) sheets.push_back(&*allParts);
-                if (partsCount) sheets.push_back(&*partsCount);
+                if (options_.AllParts) sheets.push_back(&allParts.emplace(ListTable::Kind::AllParts, bom_, report, date));
+                if (options_.PartsCount) {
+                    sheets.push_back(&partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date));
+                }
                 DecodeWarning warning;
                 result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
                 if (warning.Any()) reporter_.Undecoded(warning);
+            } else if (planned.output == Output::AllParts) {
+                result = bom_.WriteAllParts(report, options_.Delimiter, date);
             } else {
-                const ListTable& table = planned.output == Output::AllParts ? *allParts : *partsCount;
-                result = WriteList(table, planned.path, options_.Delimiter);
+                result = bom_.WritePartsCount(report, options_.Delimiter, date);
             }
             if (result) {
                 result->report = report;
                 reporter_.Failed(*result);
                 ok = false;
             } else {
-                written_.Add(planned.path, id, report);
+                written_.Add(planned.path, reports_[index].id, report);
                 reporter_.Written(report, planned.path, planned.output);
             }
         }
@@ -217,7 +219,8 @@ private:
     struct NamedReport {
         std::string name;
         std::string folded;  // its file name, as FoldedName gives it
-        FileId id;
+        FileId id;           // the file its name reaches
+        FileId atName;       // what stands at its name: the link, where it was named by one
     };
 
     const ConvertOptions& options_;

@@ -32,8 +32,7 @@ std::int32_t RowsOf(const Item& item) { return std::max<std::int32_t>(1, static_
 Result TBomFile::ReadBom(const std::string& path)
 {
     std::string bytes;
-    std::string reason;
-    if (!ReadWholeFile(path, MaxReportBytes, bytes, reason)) return Fail(Failure::Kind::FileError, path, reason);
+    if (Result unread = ReadWholeFile(path, MaxReportBytes, bytes)) return unread;
     return Parse(bytes);
 }
 
@@ -42,11 +41,11 @@ Result TBomFile::Parse(std::string_view text)
     Title.clear();
     Headings.clear();
     Items.clear();
-    LineNumber = 0;
 
     TextLines lines(text);
     std::string_view line;
-    const auto next = [&] { return lines.Next(line) && ++LineNumber; };
+    std::int64_t number = 0;  // of the line in hand, the title being line 1
+    const auto next = [&] { return lines.Next(line) && ++number > 0; };
     if (!next()) return Fail(Failure::Kind::FileFormat, "", "the report holds no line");
     Title = ReadTitleLine(line);
 
@@ -71,7 +70,10 @@ Result TBomFile::Parse(std::string_view text)
         if (IsDigitChar(line[0])) {
             if (!Items.empty()) rows += RowsOf(Items.back());
             Item item;
-            ReadItemLine(line, item, MaxParts, MaxColumns);
+            if (Result bad = ReadItemLine(line, item, MaxParts, MaxColumns)) {
+                bad->line = number;
+                return bad;
+            }
             Items.push_back(std::move(item));
         } else {
             ReadContinuationLine(line, Items.back().Refs, MaxParts);

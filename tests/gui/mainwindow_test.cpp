@@ -907,6 +907,17 @@ TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
         ClickBomFile();
     }
     EXPECT_TRUE(Exists("ampAll.csv"));
+
+    // In a run of several reports the box shows once, after its own report.
+    test::WriteBytes(dir / "b.BOM", goodReport);
+    {
+        ModalScript script{MessageBox("'x' is not a valid integer value", QMessageBox::Critical, nullptr,
+                                      ToQt(dir / "bad.BOM") + "\nline 3: 'x' is not a valid integer value",
+                                      "bad.BOM, line 3: an item number or quantity is not an integer. Nothing was "
+                                      "written.")};
+        form->ConvertFiles({dir / "bad.BOM", dir / "amp.BOM", dir / "b.BOM"});
+    }
+    EXPECT_TRUE(Exists("bAll.csv"));
 }
 
 TEST_F(MainWindowTest, DialogListsBomFilesInEveryLetterCase)
