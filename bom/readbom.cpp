@@ -5,6 +5,7 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
+#include "celltext.h"
 #include "codepage.h"
 #include "textlines.h"
 
