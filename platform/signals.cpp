@@ -40,6 +40,10 @@ const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGSEGV
 /// system call itself, as opendir would allocate.
 void EmptyFolder(int fd)
 {
+#ifdef __EMSCRIPTEN__
+    // The web page's core makes no private folders (and gets no signals).
+    (void)fd;
+#else
     alignas(8) static char entries[4096];
     for (;;) {
         const long got = syscall(SYS_getdents64, fd, entries, sizeof entries);
@@ -53,6 +57,7 @@ void EmptyFolder(int fd)
             at += length;
         }
     }
+#endif
 }
 
 /// Removes what is in progress and ends the process by the same signal. Only

@@ -3,6 +3,7 @@
 // moves bytes, decodes them for the eye and writes the workbook from these tables.
 
 #include "bomfile.h"
+#include "celltext.h"
 #include "codepage.h"
 #include "listtable.h"
 #include "writers.h"
