@@ -248,10 +248,15 @@ EMSCRIPTEN_KEEPALIVE int kelvo_convert(const char* report, std::size_t size, con
     }
     if (!failed) return 1;
     kelvo::result.part[WebResult::FailureText] = failed->Text();
-    // Which file, and the reason, where a file failed; other texts say it all.
+    // Which file, and the reason, where a file failed; the line of a conversion error;
+    // other texts say it all.
     using Kind = kelvo::Failure::Kind;
-    const bool ofAFile = failed->kind == Kind::FileError || failed->kind == Kind::FileInUse;
-    if (ofAFile) kelvo::result.part[WebResult::FailureDetail] = failed->Detail();
+    const bool detailed = failed->kind == Kind::FileError || failed->kind == Kind::FileInUse ||
+                          (failed->kind == Kind::ConversionError && failed->line > 0);
+    if (detailed) {
+        kelvo::result.part[WebResult::FailureDetail] =
+            failed->kind == Kind::ConversionError ? "(" + failed->Detail() + ")" : failed->Detail();
+    }
     return 0;
 }
 
