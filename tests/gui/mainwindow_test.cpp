@@ -865,8 +865,8 @@ TEST_F(MainWindowTest, BytesOutsideTheUsersCodePageAreNamedInABox)
                                       QMessageBox::Warning, ExpectBusy(), details, howTo)};
         form->ConvertFiles({dir / "ru.BOM"});
     }
-    EXPECT_EQ(test::ReadBytes(dir / "ruAll.csv").substr(list.find('\n', list.find('\n') + 1)),
-              list.substr(list.find('\n', list.find('\n') + 1)))
+    const std::string again = test::ReadBytes(dir / "ruAll.csv");
+    EXPECT_EQ(again.substr(again.find("\r\n\r\n")), list.substr(list.find("\r\n\r\n")))
         << "the lists hold the report's bytes";
     locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
 
