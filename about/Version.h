@@ -6,7 +6,8 @@
 namespace kelvo {
 
 /// The About box: a drawn logo, the maker, a contact line and the program's name and
-/// version. A click anywhere closes it. It opens centred over the application's main form.
+/// version. A click anywhere closes it, as do Enter, Space and Escape. It opens centred
+/// over the application's main form.
 /// It draws on the colours its picture was made for, whatever the desktop's theme: black
 /// texts and the navy logo are unreadable on a dark one.
 class TFormVersion : public QDialog {
@@ -27,6 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TFormVersion* FormVersion;

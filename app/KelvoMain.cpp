@@ -3,6 +3,8 @@
 #include "Version.h"
 
 #include "application.h"
+#include "boxes.h"
+#include "codepagedialog.h"
 #include "conversion.h"
 #include "forms.h"
 #include "paths.h"
@@ -45,10 +47,26 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     // Group box titles sit on the frame's top line, with the frame below the boxes' first
     // controls, and a check box's text starts close to its box, so that "Send to Excel"
     // fits its place.
+    // The menus' separator and the chosen delimiter's dot are drawn in a colour halfway
+    // between the window's and its text's: a theme's own shades of them vanish on a dark
+    // window (Adwaita's dark theme, a dark palette).
+    const QPalette colours = palette();
+    const auto between = [](const QColor& a, const QColor& b) {
+        return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2).name();
+    };
+    const QString line = between(colours.color(QPalette::Window), colours.color(QPalette::WindowText));
+    const QString dot = colours.color(QPalette::Text).name();
+    const QString well = colours.color(QPalette::Base).name();
     setStyleSheet("QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
                   "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px;"
                   " background-color: palette(window); }"
-                  "QCheckBox, QRadioButton { spacing: 3px; }");
+                  "QCheckBox, QRadioButton { spacing: 3px; }"
+                  "QMenu::separator { height: 1px; margin: 3px 6px; background: " + line + "; }"
+                  "QRadioButton::indicator { width: 11px; height: 11px; border-radius: 6px; border: 1px solid " +
+                  line + "; background: " + well + "; }"
+                  "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
+                  " fx:0.5, fy:0.5, stop:0 " + dot + ", stop:0.45 " + dot + ", stop:0.6 " + well + ", stop:1 " + well +
+                  "); }");
     OpenDialog1.Filter = "BOM file(*.BOM)";
 
     auto* delimiterItems = new QButtonGroup(Delimiter);
@@ -62,6 +80,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     bind(Exit1, &QAction::triggered, &TFormMain::Exit1Click);
     bind(About1, &QAction::triggered, &TFormMain::About1Click);
     bind(Open1, &QAction::triggered, &TFormMain::Open1Click);
+    bind(CodePage1, &QAction::triggered, &TFormMain::CodePage1Click);
     bind(QuitBtn, &QPushButton::clicked, &TFormMain::QuitBtnClick);
     bind(BomFileBtn, &QPushButton::clicked, &TFormMain::BomFileBtnClick);
     bind(delimiterItems, &QButtonGroup::idClicked, &TFormMain::DelimiterClick);
@@ -102,6 +121,9 @@ void TFormMain::About1Click(QObject*)
 {
     if (FormVersion == nullptr) return;
     const QPointer<QWidget> focus = QApplication::focusWidget();
+    // A dialog of the main window, transient for it, so that it cannot be minimised away
+    // while the window waits for it.
+    if (FormVersion->parentWidget() == nullptr) FormVersion->setParent(this, FormVersion->windowFlags());
     FormVersion->exec();
     activateWindow();
     if (focus != nullptr && isAncestorOf(focus)) {
@@ -118,6 +140,12 @@ void TFormMain::QuitBtnClick(QObject*) { close(); }
 void TFormMain::Exit1Click(QObject*) { close(); }
 
 void TFormMain::Open1Click(QObject* sender) { BomFileBtnClick(sender); }
+
+void TFormMain::CodePage1Click(QObject*)
+{
+    TFormCodePage dialog(this, Encoding.empty() ? DefaultCodePage() : Encoding, DefaultCodePage());
+    if (dialog.exec() == QDialog::Accepted) Encoding = dialog.Encoding();
+}
 
 void TFormMain::BomFileBtnClick(QObject*)
 {
@@ -144,11 +172,14 @@ bool TFormMain::OutputChosen()
 
 namespace {
 
-/// The window's side of a conversion: the status and path lines, a box for each failure
-/// naming its report, the remembered path and the workbook opened.
+/// The window's side of a conversion: the status and path lines, the boxes of each report
+/// when it finishes, the remembered path and the workbook opened.
 class WindowReporter : public Reporter {
 public:
-    explicit WindowReporter(TFormMain& form) : form_(form), settingsPath_(SettingsPath(Application->ExeName)) {}
+    WindowReporter(TFormMain& form, bool languageCodePage)
+        : form_(form), settingsPath_(SettingsPath(Application->ExeName)), languageCodePage_(languageCodePage)
+    {
+    }
 
     void Started(const std::string& report) override
     {
@@ -162,7 +193,10 @@ public:
     {
         if (output != Output::Workbook) return;
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(file)))) {
-            ShowMessageBox("No program could open the workbook " + file);
+            const std::string name = file.substr(file.rfind('/') + 1);
+            boxes_.Add(TBox{"No program could open the workbook " + file,
+                            name + " was written; no program on this desktop opens workbooks.", "",
+                            TBox::Icon::Warning});
         }
     }
     void Failed(const Failure& failure) override
@@ -173,33 +207,31 @@ public:
             error_ = failure;
             return;
         }
-        ShowMessageBox(failure.Text(), Details(failure), FileNameOf(failure.report));
+        boxes_.Add(failure);
     }
     void Message(const std::string& report, MessageKind, const std::string& text) override
     {
-        ShowMessageBox(text, std::string(), FileNameOf(report));
+        boxes_.Add(TBox{text, report.substr(report.rfind('/') + 1), "", TBox::Icon::Warning});
+    }
+    void Undecoded(const DecodeWarning& warning) override
+    {
+        boxes_.Add(DecodeWarningBox(warning, languageCodePage_));
     }
     void Finished(const std::string&) override
     {
+        boxes_.Show();
         form_.BomFileBtn->setEnabled(true);
         form_.QuitBtn->setEnabled(true);
         form_.Edit1->setText("Done !");
-        if (error_) ShowErrorBox(error_->Text(), FileNameOf(error_->report));
+        if (error_) ShowBox(FailureBox({*error_}));
         error_.reset();
     }
 
 private:
-    static std::string FileNameOf(const std::string& path) { return FromQt(QFileInfo(ToQt(path)).fileName()); }
-    /// The report's full path, then which file failed and why.
-    static std::string Details(const Failure& failure)
-    {
-        const std::string report = FromQt(QFileInfo(ToQt(failure.report)).absoluteFilePath());
-        const std::string detail = failure.Detail();
-        return detail.empty() ? report : report + "\n" + detail;
-    }
-
     TFormMain& form_;
     std::string settingsPath_;
+    bool languageCodePage_;
+    ReportBoxes boxes_;
     std::optional<Failure> error_;
 };
 
@@ -212,8 +244,16 @@ void TFormMain::RunConversion(const std::vector<std::string>& bomPaths)
     options.PartsCount = CheckPartsCount->isChecked();
     options.Delimiter = DelimStr;
     options.Workbook = CheckToExcel->isChecked();
-    WindowReporter reporter(*this);
-    Convert(bomPaths, options, reporter, *BomFile);
+    options.Encoding = Encoding.empty() ? DefaultCodePage() : Encoding;
+    // The lists' path line names the report as the user reached it, made absolute (links
+    // kept), however it came: the same report gives the same lists.
+    std::vector<std::string> reports;
+    for (const std::string& path : bomPaths) {
+        const std::string absolute = AbsoluteBomPath(path);
+        reports.push_back(absolute.empty() ? path : absolute);
+    }
+    WindowReporter reporter(*this, options.Encoding == DefaultCodePage());
+    Convert(reports, options, reporter, *BomFile);
 }
 
 namespace {
@@ -267,7 +307,7 @@ void TFormMain::dropEvent(QDropEvent* event)
         if (items.others.empty()) return;
         std::string names = "Not converted, not a file:";
         for (const std::string& name : items.others) names += "\n" + name;
-        ShowMessageBox(names);
+        ShowBox({names, "", "", TBox::Icon::Error});
     });
 }
 

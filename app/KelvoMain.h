@@ -32,6 +32,9 @@ public:
     void ConvertFiles(const std::vector<std::string>& bomPaths);
     void DelimiterClick(QObject* sender);
     void Open1Click(QObject* sender);
+    /// File / Code Page...: the code page of reports that are not UTF-8 text, for the
+    /// workbook, until the program ends (not stored).
+    void CodePage1Click(QObject* sender);
 
     static std::string ProgramName() { return KELVO_PROGRAM_NAME; }
     static std::string VersionText() { return KELVO_VERSION_TEXT; }
@@ -39,6 +42,9 @@ public:
     TBomFile* BomFile = nullptr;
     /// "\t" or ",": the delimiter of the next run's lists.
     std::string DelimStr;
+    /// The code page the workbook reads reports in that are not UTF-8 text, as File / Code
+    /// Page... chose it; empty for the one of the user's language.
+    std::string Encoding;
     TOpenDialog OpenDialog1;
 
 protected:

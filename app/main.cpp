@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,45 @@ int Print(const std::string& text)
 {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+/// Qt's messages while it opens its platform: held back, since a platform that cannot be
+/// opened ends in a fatal message (and an abort) whose words mean nothing to a user of
+/// Kelvo. They reach Qt's own handler once the platform is open.
+struct StartMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<StartMessage> startMessages;
+QtMessageHandler qtMessageHandler = nullptr;
+std::string noDisplay;  // the sentence for a platform that cannot be opened
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(noDisplay.c_str(), stderr);
+        std::_Exit(1);
+    }
+    startMessages.push_back({type, context.category, text});
+}
+
+/// "kelvo: cannot open a display: use kelvo-convert on the command line", naming the
+/// platform asked for, or the display, where there is one.
+std::string NoDisplaySentence(const std::vector<std::string>& qtArguments)
+{
+    std::string platform;
+    for (std::size_t i = 1; i + 1 < qtArguments.size(); ++i) {
+        if (qtArguments[i] == "-platform" || qtArguments[i] == "--platform") platform = qtArguments[i + 1];
+    }
+    if (platform.empty() && std::getenv("QT_QPA_PLATFORM") != nullptr) platform = std::getenv("QT_QPA_PLATFORM");
+    std::string which;
+    if (!platform.empty()) {
+        which = " (Qt platform \"" + platform + "\")";
+    } else if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
+        which = std::string(" (DISPLAY=") + display + ")";
+    }
+    return "kelvo: cannot open a display" + which + ": use kelvo-convert on the command line\n";
 }
 
 }  // namespace
@@ -50,7 +89,15 @@ int main(int argc, char** argv)
     int qtArgc = static_cast<int>(qtArguments.size());
 
     kelvo::InstallSignalHandling();  // no temporary file outlives a signal; SIGXFSZ is a write error
+    noDisplay = NoDisplaySentence(qtArguments);
+    qtMessageHandler = qInstallMessageHandler(HoldStartMessage);
     kelvo::TApplication application(qtArgc, qtArgv.data());
+    qInstallMessageHandler(qtMessageHandler);
+    for (const StartMessage& message : startMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        if (qtMessageHandler != nullptr) qtMessageHandler(message.type, context, message.text);
+    }
+    startMessages.clear();
     try {
         application.Title = "Kelvo";
         application.setApplicationName("Kelvo");
@@ -66,7 +113,7 @@ int main(int argc, char** argv)
 
         auto* formMain = new kelvo::TFormMain;  // the first form: closing it ends the program
         formMain->setAttribute(Qt::WA_DeleteOnClose);
-        const auto formVersion = std::make_unique<kelvo::TFormVersion>();
+        new kelvo::TFormVersion(formMain);  // a dialog of the main window, gone with it
         formMain->show();
         QTimer::singleShot(0, formMain, [formMain, reports] { formMain->ConvertFiles(reports); });
         application.exec();

@@ -143,7 +143,7 @@ void BM_WriteWorkbook(benchmark::State& state)
     for (auto _ : state) {
         const ListTable allParts(ListTable::Kind::AllParts, bom, Work().bom, "05/06/24 14:03:09");
         const ListTable partsCount(ListTable::Kind::PartsCount, bom, Work().bom, "05/06/24 14:03:09");
-        std::string warning;
+        kelvo::DecodeWarning warning;
         if (kelvo::WriteWorkbook({&allParts, &partsCount}, bom, Work().bom, kelvo::WorkbookPath(Work().bom), "CP1252",
                                  warning)) {
             std::abort();

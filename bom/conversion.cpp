@@ -196,9 +196,9 @@ private:
                 if (options_.PartsCount) {
                     sheets.push_back(&partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date));
                 }
-                std::string warning;
+                DecodeWarning warning;
                 result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
-                if (!warning.empty()) reporter_.Message(report, Reporter::MessageKind::Warning, warning);
+                if (warning.Any()) reporter_.Undecoded(warning);
             } else if (planned.output == Output::AllParts) {
                 result = bom_.WriteAllParts(report, options_.Delimiter, date);
             } else {

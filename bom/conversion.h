@@ -6,6 +6,7 @@
 #include "bomfile.h"
 #include "codepage.h"
 #include "failure.h"
+#include "writers.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ enum class Output { AllParts, PartsCount, Workbook };
 /// this order for each report: Started; then Failed for a report that could not be read
 /// (after a Message of kind Notice for the overflow) or whose outputs would replace
 /// another report's; else Read and, for each output in the order lists then workbook,
-/// Message(s) of kind Warning and Written or Failed; last Finished.
+/// Undecoded (the workbook) and Written or Failed; last Finished.
 class Reporter {
 public:
     /// What a text the user must see is: a notice before the failure it announces, or a
@@ -44,6 +45,9 @@ public:
     virtual void Failed(const Failure& failure) = 0;
     /// A text the user must see, as it stands.
     virtual void Message(const std::string& report, MessageKind kind, const std::string& text) = 0;
+    /// Characters of the report that its workbook shows as U+FFFD; by default a Message
+    /// of kind Warning with the warning's text.
+    virtual void Undecoded(const DecodeWarning& warning) { Message(warning.report, MessageKind::Warning, warning.Text()); }
     virtual void Finished(const std::string& /*report*/) {}
 };
 

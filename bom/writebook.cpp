@@ -62,7 +62,10 @@ public:
         }
         return XmlCellText(std::string(cell.Text), nullptr);
     }
-    std::size_t Lost() const { return (report_ ? report_->Lost() : 0) + replaced_; }
+    /// Bytes of the reports that did not decode.
+    std::size_t Unreadable() const { return report_ ? report_->Lost() : 0; }
+    /// Characters of the reports' texts that no cell may hold.
+    std::size_t NotForCells() const { return replaced_; }
 
 private:
     std::vector<bool> utf8_;
@@ -71,9 +74,9 @@ private:
     std::size_t replaced_ = 0;
 };
 
-/// How many bytes of the report's texts did not decode or are no characters a cell may
-/// hold, each counted once however many cells show it.
-std::size_t CountUndecoded(const TBomFile& bom, bool utf8, const std::string& encoding)
+/// What of the report's texts did not decode or is no character a cell may hold, each
+/// counted once however many cells show it.
+Undecoded CountUndecoded(const TBomFile& bom, bool utf8, const std::string& encoding)
 {
     Texts texts({utf8}, encoding);
     const auto count = [&](const std::vector<std::string>& all) {
@@ -86,7 +89,7 @@ std::size_t CountUndecoded(const TBomFile& bom, bool utf8, const std::string& en
         count(item.Refs);
         count(item.Extra);
     }
-    return texts.Lost();
+    return {texts.Unreadable(), texts.NotForCells(), utf8};
 }
 
 /// libxlsxwriter prints its own diagnostics on stderr: lines that name Kelvo's private
@@ -303,26 +306,41 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
     if (Result damaged = CheckWorkbook(replacement.LibraryPath(), book.Written())) return lost(damaged->reason);
     if (Result uncommitted = replacement.Commit()) return uncommitted;
 
-    for (std::size_t s = 0; s < sources.size(); ++s) {
-        undecoded.push_back({CountUndecoded(*sources[s].Bom, utf8[s], encoding), utf8[s]});
-    }
+    for (std::size_t s = 0; s < sources.size(); ++s) undecoded.push_back(CountUndecoded(*sources[s].Bom, utf8[s], encoding));
     return std::nullopt;
 }
 
-std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding)
+std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook)
 {
-    if (undecoded.Bytes == 0) return "";
-    return "warning: " + std::to_string(undecoded.Bytes) + " byte(s) not in " + (undecoded.Utf8 ? "UTF-8" : encoding) +
-           " became U+FFFD";
+    if (!undecoded.Any()) return "";
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    const std::string name = workbook.substr(workbook.rfind('/') + 1);
+    std::string text = "warning: ";
+    if (undecoded.Unreadable > 0) {
+        text += "not UTF-8 text, read as " + encoding + ": " +
+                count(undecoded.Unreadable, "character could not be read and shows",
+                      "characters could not be read and show") +
+                " as U+FFFD in " + name + " (--encoding names another code page)";
+    }
+    if (undecoded.NotForCells > 0) {
+        if (undecoded.Unreadable > 0) text += "; ";
+        text += count(undecoded.NotForCells, "character", "characters") + " no cell may hold (U+FFFE, U+FFFF) " +
+                (undecoded.NotForCells == 1 ? "shows" : "show") + " as U+FFFD in " + name;
+    }
+    return text;
 }
 
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const TBomFile& bom, const std::string& bomPath,
-                     const std::string& path, const std::string& encoding, std::string& warning)
+                     const std::string& path, const std::string& encoding, DecodeWarning& warning)
 {
-    warning.clear();
+    warning = DecodeWarning{};
     std::vector<Undecoded> undecoded;
     Result result = WriteWorkbook(sheets, {{&bom, bomPath}}, path, encoding, undecoded);
-    if (!result && !undecoded.empty()) warning = UndecodedWarning(undecoded.front(), encoding);
+    if (!result && !undecoded.empty()) {
+        warning = {bomPath, path, undecoded.front().Utf8 ? std::string() : encoding, undecoded.front()};
+    }
     return result;
 }
 

@@ -34,11 +34,15 @@ struct WorkbookSource {
     std::string Path;
 };
 
-/// How many bytes of one report's texts became U+FFFD in a workbook, each counted once
-/// however many cells show it, and whether the report was taken as UTF-8.
+/// What a workbook could not show of one report's texts, each counted once however many
+/// cells show it: each such character is U+FFFD ("\xEF\xBF\xBD") there. The lists hold
+/// the report's bytes unchanged.
 struct Undecoded {
-    std::size_t Bytes = 0;
-    bool Utf8 = true;
+    std::size_t Unreadable = 0;   ///< bytes that are no character in the code page
+    std::size_t NotForCells = 0;  ///< characters no cell may hold (U+FFFE, U+FFFF)
+    bool Utf8 = true;             ///< the report was taken as UTF-8 text
+
+    bool Any() const { return Unreadable > 0 || NotForCells > 0; }
 };
 
 /// Writes a workbook at path with a sheet per table (named table.Name()), each the header
@@ -54,11 +58,25 @@ struct Undecoded {
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
                      const std::string& path, const std::string& encoding, std::vector<Undecoded>& undecoded);
 
-/// "warning: N byte(s) not in <UTF-8 or encoding> became U+FFFD", or "" for none.
-std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding);
+/// The warning in one line, as kelvo-convert prints it after the report's name ("warning:
+/// not UTF-8 text, read as CP1252: 1 character could not be read and shows as U+FFFD in
+/// amp.xlsx (--encoding names another code page)"), or "" for none. workbook: its path.
+std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook);
 
-/// The workbook of one report (the single source 0): warning is UndecodedWarning's text.
+/// What the workbook of one report could not show, with the names a front end words it by.
+struct DecodeWarning {
+    std::string report;
+    std::string workbook;
+    std::string codePage;  ///< the code page the report was read in; "" for UTF-8 text
+    Undecoded counts;
+
+    bool Any() const { return counts.Any(); }
+    /// UndecodedWarning's line.
+    std::string Text() const { return UndecodedWarning(counts, codePage, workbook); }
+};
+
+/// The workbook of one report (the single source 0); warning says what it could not show.
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const TBomFile& bom, const std::string& bomPath,
-                     const std::string& path, const std::string& encoding, std::string& warning);
+                     const std::string& path, const std::string& encoding, DecodeWarning& warning);
 
 }  // namespace kelvo

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kelvo::WriteList(partsCount, kelvo::PartsCountPath(work.bomPath, delimiter), delimiter)) std::abort();
     }
     const char* const encodings[] = {"CP1252", "CP932", "GBK", "CP1251"};
-    std::string warning;
+    kelvo::DecodeWarning warning;
     if (kelvo::WriteWorkbook({&allParts, &partsCount}, work.bom, work.bomPath, kelvo::WorkbookPath(work.bomPath),
                              encodings[size % 4], warning)) {
         std::abort();

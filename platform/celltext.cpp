@@ -67,8 +67,7 @@ std::string XmlCellText(std::string_view utf8, std::size_t* replaced)
         const std::size_t length = SequenceLength(p, end);
         if (length == 0 || (length == 3 && p[0] == 0xef && p[1] == 0xbf && p[2] >= 0xbe)) {
             out += replacement;
-            // Counted in bytes, as the bytes that do not decode are.
-            if (replaced != nullptr) *replaced += length == 0 ? 1 : length;
+            if (replaced != nullptr) ++*replaced;
             i += length == 0 ? 1 : length;
             continue;
         }

@@ -16,7 +16,7 @@ bool IsUtf8(std::string_view bytes);
 /// UTF-8 text made fit for a workbook cell: U+FFFE, U+FFFF (the only code points of
 /// well-formed UTF-8 that XML 1.0 forbids, apart from the C0 control characters, which
 /// libxlsxwriter writes as "_xHHHH_" escapes itself) and each byte that is not part of
-/// well-formed UTF-8 become U+FFFD, their bytes counted in *replaced. A literal "_xHHHH_" (H a
+/// well-formed UTF-8 become U+FFFD, each counted once in *replaced. A literal "_xHHHH_" (H a
 /// hex digit, either case) becomes "_x005F_xHHHH_", so that a spreadsheet shows it as it
 /// stands rather than as the character it would escape.
 std::string XmlCellText(std::string_view utf8, std::size_t* replaced);

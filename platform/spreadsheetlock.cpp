@@ -35,8 +35,9 @@ std::string CleanHolder(std::string text)
 }
 
 /// LibreOffice's lock file is one line "LockedBy,host,user,date,profile;", with a
-/// backslash before a comma, semicolon or backslash in a field. The first field it has.
-std::string LibreOfficeHolder(const std::string& bytes)
+/// backslash before a comma, semicolon or backslash in a field. Who holds the file (the
+/// first field it has, else the login name) and where.
+void LibreOfficeHolder(const std::string& bytes, SpreadsheetLockFile& lock)
 {
     std::string fields[3];
     std::size_t field = 0;
@@ -53,27 +54,29 @@ std::string LibreOfficeHolder(const std::string& bytes)
         }
     }
     const std::string lockedBy = CleanHolder(fields[0]);
-    return lockedBy.empty() ? CleanHolder(fields[2]) : lockedBy;  // else the login name
+    lock.user = lockedBy.empty() ? CleanHolder(fields[2]) : lockedBy;
+    lock.host = CleanHolder(fields[1]);
 }
 
 /// Excel's owner file starts with the length of the user's name, then the name.
-std::string ExcelHolder(const std::string& bytes)
+void ExcelHolder(const std::string& bytes, SpreadsheetLockFile& lock)
 {
-    if (bytes.empty()) return "";
+    if (bytes.empty()) return;
     const std::size_t length = static_cast<unsigned char>(bytes[0]);
-    if (length == 0 || length + 1 > bytes.size()) return "";
-    return CleanHolder(bytes.substr(1, length));
+    if (length == 0 || length + 1 > bytes.size()) return;
+    lock.user = CleanHolder(bytes.substr(1, length));
 }
 
 }  // namespace
 
-Result SpreadsheetLock(int folder, const std::string& name)
+std::optional<SpreadsheetLockFile> FindSpreadsheetLock(int folder, const std::string& name)
 {
     struct Lock {
+        const char* program;
         std::string name;
-        std::string (*holder)(const std::string&);
+        void (*holder)(const std::string&, SpreadsheetLockFile&);
     };
-    const Lock locks[] = {{".~lock." + name + "#", LibreOfficeHolder}, {"~$" + name, ExcelHolder}};
+    const Lock locks[] = {{"LibreOffice", ".~lock." + name + "#", LibreOfficeHolder}, {"Excel", "~$" + name, ExcelHolder}};
     for (const Lock& lock : locks) {
         // Opening is the test: one call where there is no lock file, the common case. A
         // regular file, one this user may not read, or a link (never followed) is a lock;
@@ -81,7 +84,7 @@ Result SpreadsheetLock(int folder, const std::string& name)
         // as itself when the new file is made.
         const int fd = openat(folder, lock.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno != EACCES && errno != ELOOP) continue;
-        std::string holder;
+        SpreadsheetLockFile found{lock.program, lock.name, "", ""};
         if (fd >= 0) {
             struct stat info {};
             const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -89,13 +92,31 @@ Result SpreadsheetLock(int folder, const std::string& name)
             const ssize_t got = regular ? read(fd, bytes, sizeof bytes) : 0;
             ::close(fd);
             if (!regular) continue;
-            if (got > 0) holder = lock.holder(std::string(bytes, static_cast<std::size_t>(got)));
+            if (got > 0) lock.holder(std::string(bytes, static_cast<std::size_t>(got)), found);
         }
-        return Fail(Failure::Kind::FileInUse, name,
-                    name + " is open in a spreadsheet program" + (holder.empty() ? "" : " (" + holder + ")") +
-                        ": close it and convert again, or delete " + lock.name + " if no program has it open");
+        return found;
     }
     return std::nullopt;
+}
+
+std::optional<SpreadsheetLockFile> FindSpreadsheetLock(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<SpreadsheetLockFile> lock = FindSpreadsheetLock(fd, path.substr(slash + 1));
+    ::close(fd);
+    return lock;
+}
+
+Result SpreadsheetLock(int folder, const std::string& name)
+{
+    const std::optional<SpreadsheetLockFile> lock = FindSpreadsheetLock(folder, name);
+    if (!lock) return std::nullopt;
+    return Fail(Failure::Kind::FileInUse, name,
+                name + " is open in a spreadsheet program" + (lock->user.empty() ? "" : " (" + lock->user + ")") +
+                    ": close it and convert again, or delete " + lock->name + " if no program has it open");
 }
 
 }  // namespace kelvo

@@ -29,13 +29,33 @@ public:
 
 extern TApplication* Application;
 
+/// What a message box says: its first text (a result text such as "File Error..."), the
+/// plain words below it that name the file and the reason, and the details behind its
+/// "Show Details..." (full paths). Failures carry the error icon, warnings the warning icon.
+struct TBox {
+    enum class Icon { None, Warning, Error };
+    std::string text;
+    std::string informative;
+    std::string detail;
+    Icon icon = Icon::None;
+};
+
+/// Shows the box modally with one OK button, captioned with the application's title, as
+/// a dialog of the main form (transient for it: no minimise or maximise button), so that
+/// it can never hide behind the window it blocks.
+void ShowBox(const TBox& box);
+
 /// A modal box with the text and one OK button, captioned with the application's title.
 /// A detail (which file, and the system's reason) goes behind the box's "Show Details...";
 /// an informative text (which report) stands below the text.
 void ShowMessageBox(const std::string& text, const std::string& detail = std::string(),
                     const std::string& informative = std::string());
-/// The same box with the error icon, as an exception's message is shown.
-void ShowErrorBox(const std::string& text, const std::string& informative = std::string());
+
+/// The window a new dialog belongs to: the modal one in front, else the active window,
+/// else the main form.
+QWidget* DialogOwner();
+/// Makes the widget a dialog of its owner with a title, the system menu and a close box only.
+void MakeDialogOfOwner(QWidget* dialog);
 
 /// Runs an event handler; an exception it lets out goes to Application->ShowException and
 /// the event loop goes on. Every handler runs through it, since an exception must not

@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSplitter>
 #include <QTreeView>
 
 namespace kelvo {
@@ -15,6 +17,8 @@ namespace {
 
 /// The width a name column needs to show a usual report's name whole.
 constexpr int nameColumnWidth = 220;
+/// The narrowest the list of places beside the files gets to give room to long names.
+constexpr int narrowPlaces = 90;
 
 /// Qt's dialog opens at a size that cuts its own columns ("374...tes", "pla...ent"): the
 /// columns after the name take the width of what they show, the name column what is
@@ -48,6 +52,37 @@ void FitColumns(QFileDialog& dialog)
     int width = dialog.width() + missing;
     if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
     dialog.resize(width, dialog.height());
+}
+
+/// Widens the dialog, within the screen, so that its name column shows the longest name
+/// in the folder shown whole: real reports have long names
+/// ("maixuancanh2003_4-Layers-STM32-Ethernet-MiniPLC-Board_DOANTOTNGHIEP.BOM").
+void FitNames(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    if (view == nullptr || view->model() == nullptr) return;
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    // A folder of thousands of files is measured on its first ones.
+    const int rows = std::min(model->rowCount(root), 5000);
+    int widest = 0;
+    for (int row = 0; row < rows; ++row) widest = std::max(widest, view->sizeHintForIndex(model->index(row, 0, root)).width());
+    const int missing = widest + view->indentation() * (view->rootIsDecorated() ? 1 : 0) - view->header()->sectionSize(0);
+    if (missing <= 0) return;
+    int width = dialog.width() + missing;
+    if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
+    const int rest = missing - std::max(0, width - dialog.width());
+    if (width > dialog.width()) dialog.resize(width, dialog.height());
+    // At the screen's width, the list of places beside the files gives up room, down to a
+    // narrow column.
+    auto* splitter = dialog.findChild<QSplitter*>("splitter");
+    if (rest <= 0 || splitter == nullptr || splitter->count() < 2) return;
+    QList<int> sizes = splitter->sizes();
+    const int given = std::min(rest, sizes[0] - narrowPlaces);
+    if (given <= 0) return;
+    sizes[0] -= given;
+    sizes[1] += given;
+    splitter->setSizes(sizes);
 }
 
 /// Fits the columns when the dialog is shown: only then has it laid out its view, and it is
@@ -88,6 +123,11 @@ bool TOpenDialog::Execute(QWidget* parent)
         dialog.resize(size_);
     } else {
         dialog.installEventFilter(&fitter);
+    }
+    // Each folder the dialog shows, once read, widens it to show its longest name.
+    if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] { FitNames(dialog); },
+                         Qt::QueuedConnection);
     }
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     size_ = dialog.size();

@@ -19,7 +19,8 @@ public:
     std::string FileName;
 
     /// Shows the dialog modally, wide enough for its columns or at the size the user gave
-    /// it last; true when the user accepted a file name.
+    /// it last, and wider (within the screen) where a folder's longest name needs it;
+    /// true when the user accepted a file name.
     bool Execute(QWidget* parent);
 
 private:

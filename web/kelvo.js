@@ -237,13 +237,25 @@
         }
         tables = decoded.tables;
       }
-      if (tables.replaced > 0) {
+      const name = baseName(file.name) + '.xlsx';
+      if (tables.unreadable > 0 || tables.notForCells > 0) {
+        // The words kelvo-convert prints.
+        const count = (n, one, many) => n + ' ' + (n === 1 ? one : many);
+        const parts = [];
+        if (tables.unreadable > 0) {
+          parts.push('not UTF-8 text, read as ' + encoding + ': ' +
+            count(tables.unreadable, 'character could not be read and shows', 'characters could not be read and show') +
+            ' as U+FFFD in ' + name + ' (--encoding names another code page)');
+        }
+        if (tables.notForCells > 0) {
+          parts.push(count(tables.notForCells, 'character', 'characters') + ' no cell may hold (U+FFFE, U+FFFF) ' +
+            (tables.notForCells === 1 ? 'shows' : 'show') + ' as U+FFFD in ' + name);
+        }
         const p = document.createElement('p');
         p.className = 'notice';
-        p.textContent = 'warning: ' + tables.replaced + ' byte(s) not in ' + encoding + ' became U+FFFD';
+        p.textContent = 'warning: ' + parts.join('; ');
         section.append(p);
       }
-      const name = baseName(file.name) + '.xlsx';
       try {
         const blob = await workbookBlob(tables);
         files.push({ name, data: new Uint8Array(await blob.arrayBuffer()) });

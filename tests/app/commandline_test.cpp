@@ -111,6 +111,34 @@ TEST_F(KelvoProgram, QtsOptionReachesQt)
     EXPECT_EQ(result.err.find("File Error"), std::string::npos) << result.err;
 }
 
+TEST_F(KelvoProgram, NoDisplayIsASentenceAndExitStatusOne)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
+         "kelvo: cannot open a display: use kelvo-convert on the command line\n"},
+        {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:2147 ",
+         "kelvo: cannot open a display (DISPLAY=:2147): use kelvo-convert on the command line\n"},
+    };
+    for (const auto& [environment, err] : cases) {
+        test::ProcessSetup setup;
+        setup.environment = environment;
+        const test::ProcessResult result = test::RunProcess(dir / "kelvo", {"a.BOM"}, dir.Path(), setup);
+        EXPECT_EQ(result.exitCode, 1) << environment;
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(KelvoProgram, OffscreenNeedsNoDisplay)
+{
+    // The window opens and waits for the user: still running when the time is up.
+    test::ProcessSetup setup;
+    setup.environment = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 2 ";
+    const test::ProcessResult result = test::RunProcess(dir / "kelvo", {"-platform", "offscreen"}, dir.Path(), setup);
+    EXPECT_EQ(result.exitCode, 124) << result.err;
+    EXPECT_EQ(result.err.find("cannot open"), std::string::npos) << result.err;
+}
+
 TEST_F(KelvoProgram, HelpThatCannotBeWrittenFails)
 {
     test::ProcessSetup setup;

@@ -182,7 +182,7 @@ TEST(XmlCellTextInAWorkbook, OpenpyxlReadsEveryCellAsWritten)
         worksheet_write_string(sheet, static_cast<lxw_row_t>(i), 0, XmlCellText(texts[i], &replaced).c_str(), nullptr);
     }
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
-    EXPECT_EQ(replaced, 6U);  // the bytes of U+FFFE and U+FFFF
+    EXPECT_EQ(replaced, 2U);  // U+FFFE and U+FFFF
     const std::string script =
         "import openpyxl, sys\n"
         "sheet = openpyxl.load_workbook(sys.argv[1]).active\n"

@@ -158,7 +158,8 @@ TEST_F(ConversionTest, EveryEventInItsOrder)
          "Finished a.BOM\n",
          false},
         {"a warning before its workbook", {{"a.BOM", undecodable}}, {}, {"a.BOM"}, WorkbookOnly(),
-         "Started a.BOM\nRead a.BOM\nWarning a.BOM warning: 2 byte(s) not in CP1252 became U+FFFD\n"
+         "Started a.BOM\nRead a.BOM\nWarning a.BOM warning: not UTF-8 text, read as CP1252: 2 characters could not "
+         "be read and show as U+FFFD in a.xlsx (--encoding names another code page)\n"
          "Written a.BOM a.xlsx\nFinished a.BOM\n",
          true},
         // Its sheets hold no title row: the read-back must not count one.

@@ -134,8 +134,10 @@ TEST_F(TableTest, EachCellOfAWorkbookIsDecodedByTheRuleOfItsReport)
                                    "Second!A2=s:Only bold\n"
                                    "Second frozen A3 filter A2\n");
     ASSERT_EQ(undecoded.size(), 2u);
-    EXPECT_EQ(UndecodedWarning(undecoded[0], "CP1252"), "");
-    EXPECT_EQ(UndecodedWarning(undecoded[1], "CP1252"), "warning: 1 byte(s) not in CP1252 became U+FFFD");
+    EXPECT_EQ(UndecodedWarning(undecoded[0], "CP1252", book), "");
+    EXPECT_EQ(UndecodedWarning(undecoded[1], "CP1252", book),
+              "warning: not UTF-8 text, read as CP1252: 1 character could not be read and shows as U+FFFD in p.xlsx "
+              "(--encoding names another code page)");
 
     // A sheet name no spreadsheet takes is the failure's reason; the older workbook stays.
     FilledTable badName("Parts [old]");

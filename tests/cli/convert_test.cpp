@@ -468,7 +468,8 @@ TEST_F(ConvertTest, ReportsOfTheUsersCodePage)
     const std::pair<std::string, std::string> cases[] = {
         {"LANG=ja_JP.UTF-8 LC_ALL= ", ""},
         {"LC_ALL=ja_JP ", ""},
-        {"", "jp.BOM: warning: 1 byte(s) not in CP1252 became U+FFFD\n"},  // the C locale
+        {"", "jp.BOM: warning: not UTF-8 text, read as CP1252: 1 character could not be read and shows as "
+                "U+FFFD in jp.xlsx (--encoding names another code page)\n"},  // the C locale
     };
     for (const auto& [locale, err] : cases) {
         test::ProcessSetup setup;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the running program, framed by the openbox window
-# manager under Xvfb: the main window, the About box, and both under a dark GTK theme
+# manager under Xvfb: the main window, the About box, and under a dark GTK theme the
+# About box, the File menu and a message box
 # (Adwaita:dark through Qt's gtk3 platform theme, qt6-gtk-platformtheme). Needs Xvfb,
 # openbox, xdotool, xprop and ImageMagick's import.
 # Usage: tests/desktop/screenshots.sh [BUILD_DIR] [OUT_DIR]
@@ -65,4 +66,35 @@ main_file=$out/kelvo-main-window.png about_file=$out/kelvo-about.png both_file=
 shots QT_QPA_PLATFORMTHEME=
 main_file= about_file= both_file=$out/kelvo-about-dark.png
 shots QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
-echo "saved $out/kelvo-main-window.png, $out/kelvo-about.png and $out/kelvo-about-dark.png"
+
+# Under the dark theme: the File menu open, and the box for two lists that cannot be
+# written (read-only files) over the window.
+dark=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
+env "${dark[@]}" "$work/kelvo" 2>/dev/null & kelvo=$!
+pids+=($kelvo)
+main=$(wait_for '^Kelvo/B$')
+sleep 1.5
+xdotool key --window "$main" alt+f
+sleep 0.7
+# The menu has no frame of its own: the picture takes the window and the menu's area.
+info=$(xwininfo -id "$main")
+X=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$info")
+Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$info")
+read -r left right top bottom <<<"$(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+import -window root -crop "280x260+$((X - left))+$((Y - top))" "$out/kelvo-menu-dark.png"
+xdotool key Escape
+kill "$kelvo"; wait "$kelvo" 2>/dev/null || true
+mkdir -p "$work/pcb"
+cp examples/amp.BOM "$work/pcb/amp.BOM" 2>/dev/null || printf 'AMP\r\n1\t2\tR1,R2\t10k\r\n' >"$work/pcb/amp.BOM"
+printf 'old\r\n' >"$work/pcb/ampAll.csv"
+printf 'old\r\n' >"$work/pcb/ampCnt.csv"
+chmod 0444 "$work/pcb/ampAll.csv" "$work/pcb/ampCnt.csv"
+env "${dark[@]}" "$work/kelvo" "$work/pcb/amp.BOM" 2>/dev/null & kelvo=$!
+pids+=($kelvo)
+main=$(wait_for '^Kelvo/B$')
+box=$(wait_for '^Kelvo$')
+sleep 1.5
+shoot "$out/kelvo-box-dark.png" "$main" "$box"
+kill "$kelvo"; wait "$kelvo" 2>/dev/null || true
+echo "saved $out/kelvo-main-window.png, $out/kelvo-about.png, $out/kelvo-about-dark.png," \
+     "$out/kelvo-menu-dark.png and $out/kelvo-box-dark.png"

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 
@@ -223,6 +224,29 @@ TEST_F(AboutTest, AClickAnywhereClosesItAndTheFocusGoesBack)
         EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == form; }));
         EXPECT_EQ(QApplication::focusWidget(), form->CheckPartsCount) << "the control that had the focus has it again";
     }
+}
+
+TEST_F(AboutTest, EnterSpaceAndEscapeCloseItAsAClickDoes)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+        form->CheckAllParts->setFocus(Qt::TabFocusReason);
+        WhileShown([&] {
+            QTest::keyClick(about, Qt::Key_A);
+            EXPECT_TRUE(about->isVisible()) << "another key leaves it open";
+            QTest::keyClick(about, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            EXPECT_FALSE(about->isVisible()) << key;
+        });
+        EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == form; }));
+        EXPECT_EQ(QApplication::focusWidget(), form->CheckAllParts);
+    }
+}
+
+TEST_F(AboutTest, ADialogOfTheMainWindow)
+{
+    WhileShown([&] {
+        EXPECT_EQ(about->parentWidget(), form);
+        EXPECT_EQ(about->windowHandle()->transientParent(), form->windowHandle());
+    });
 }
 
 TEST_F(AboutTest, EachShowingDrawsTheSamePicture)

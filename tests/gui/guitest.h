@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <vector>
+
+/// Failures show a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace kelvo::test {
 

@@ -1,10 +1,13 @@
 #include "KelvoMain.h"
+#include "boxes.h"
+#include "codepagedialog.h"
 #include "application.h"
 #include "forms.h"
 #include "guitest.h"
 #include "testfiles.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QScreen>
@@ -13,6 +16,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,7 +139,7 @@ TEST_F(MainWindowTest, StartState)
         for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? "-" : item->text());
         menus << menu->text() + ": " + items.join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"&File: &Open, -, &Quit", "&Help: &About Kelvo"}));
+    EXPECT_EQ(menus, (QStringList{"&File: &Open, &Code Page..., -, &Quit", "&Help: &About Kelvo"}));
 }
 
 TEST_F(MainWindowTest, TabOrder)
@@ -203,6 +207,58 @@ TEST_F(MainWindowTest, EveryControlsTextFits)
     }
 }
 
+/// The largest difference, summed over red, green and blue, between the colour and any pixel.
+int MostContrast(const QImage& image, const QColor& colour)
+{
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            most = std::max(most, std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                                      std::abs(pixel.blue() - colour.blue()));
+        }
+    }
+    return most;
+}
+
+TEST(MainWindowTheme, TheMenusSeparatorAndTheChosenDelimiterShowUnderADarkPalette)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(55, 55, 55));
+    dark.setColor(QPalette::Mid, QColor(40, 40, 40));
+    QApplication::setPalette(dark);
+    struct Restore {
+        QPalette light;
+        ~Restore() { QApplication::setPalette(light); }
+    } restore{light};
+
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QColor window = dark.color(QPalette::Window);
+    // The dot of the chosen delimiter stands out from the well around it.
+    const QImage comma = form.DelimiterComma->grab(QRect(0, 0, 16, form.DelimiterComma->height())).toImage();
+    EXPECT_GE(MostContrast(comma, dark.color(QPalette::Base)), 300);
+
+    // The separator between Code Page... and Quit is a line that shows.
+    QMenu* file = form.File1;
+    file->popup(form.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    const QRect code = file->actionGeometry(form.CodePage1);
+    const QRect quit = file->actionGeometry(form.Exit1);
+    const QImage between = file->grab(QRect(code.left() + 10, code.bottom() + 1, code.width() - 20,
+                                            quit.top() - code.bottom() - 1)).toImage();
+    EXPECT_GE(MostContrast(between, window), 150) << "the separator shows";
+    file->hide();
+    const QByteArray folder = qgetenv("KELVO_SCREENSHOTS");
+    if (!folder.isEmpty()) form.grab().save(QString::fromLocal8Bit(folder) + "/kelvo-main-window-dark-palette.png");
+}
+
 TEST_F(MainWindowTest, ReportsNamedOnTheCommandLineConvertInTurn)
 {
     test::WriteBytes(dir / "a.BOM", goodReport);
@@ -210,8 +266,9 @@ TEST_F(MainWindowTest, ReportsNamedOnTheCommandLineConvertInTurn)
     {
         // The box names the report that failed, among several.
         const QString missing = ToQt(dir / "missing.BOM");
-        ModalScript script{MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
-                                      missing + "\n" + missing + ": No such file or directory", "missing.BOM")};
+        ModalScript script{MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(),
+                                      missing + "\n" + missing + ": No such file or directory",
+                                      "missing.BOM could not be read: No such file or directory")};
         form->ConvertFiles({dir / "a.BOM", dir / "missing.BOM", dir / "b.BOM"});
     }
     EXPECT_TRUE(Exists("aAll.csv") && Exists("aCnt.csv"));
@@ -281,7 +338,7 @@ TEST_F(DropTest, ReportsAmongOtherThingsConvertThenOneBoxNamesTheRest)
         ModalScript script{MessageBox("Not converted, not a file:\n" + ToQt(dir / "folder.BOM") + "\n" +
                                           ToQt(dir / "fifo.BOM") + "\nhttps://example.org/c.BOM\n" +
                                           ToQt(dir / "broken.BOM") + "\n/dev/null",
-                                      QMessageBox::NoIcon, [&] {
+                                      QMessageBox::Critical, [&] {
                                           EXPECT_TRUE(Exists("aAll.csv") && Exists("linkCnt.csv"));
                                           ExpectIdleAfterRun(dir / "link.BOM");
                                           named = true;
@@ -304,6 +361,8 @@ TEST_F(MainWindowTest, AReportNamedRelativeIsRememberedByItsWholePath)
     form->ConvertFiles({"y.bom"});
     ASSERT_EQ(chdir(started.c_str()), 0);
     EXPECT_EQ(Settings(), (dir / "y.bom") + "\r\n");
+    // The lists name it by the same path as when it comes through the dialog.
+    EXPECT_NE(test::ReadBytes(dir / "yAll.csv").find("\r\n" + (dir / "y.bom") + "\r\n"), std::string::npos);
     {
         ModalScript script{CancelDialog([this](QFileDialog* dialog) {
             EXPECT_EQ(dialog->directory().absolutePath(), ToQt(dir.Path()));
@@ -484,6 +543,32 @@ TEST_F(MainWindowTest, TheDialogShowsItsColumnsWholeThenKeepsTheSizeGivenIt)
     }
 }
 
+TEST_F(MainWindowTest, TheDialogShowsTheLongestNameWhole)
+{
+    const std::string name = "maker_Audio-Preamplifier-Tone-Control_MAIN.BOM";
+    test::WriteBytes(dir / name, goodReport);
+    test::WriteBytes(dir / "Kelvo.INF", (dir / name) + "\r\n");
+    ModalScript script{CancelDialog([&name](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(test::WaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+        QModelIndex longest;
+        EXPECT_TRUE(test::WaitFor([&] {
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                if (index.data().toString() == QString::fromStdString(name)) longest = index;
+            }
+            return longest.isValid() && view->header()->sectionSize(0) >= view->sizeHintForIndex(longest).width();
+        })) << "the name column is " << view->header()->sectionSize(0) << " wide, needs "
+            << view->sizeHintForIndex(longest).width() << "; dialog " << dialog->width() << " of "
+            << dialog->screen()->availableGeometry().width() << "; columns " << view->header()->sectionSize(1) << " "
+            << view->header()->sectionSize(2) << " " << view->header()->sectionSize(3) << " viewport "
+            << view->viewport()->width();
+        EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
+    })};
+    ClickBomFile();
+}
+
 TEST_F(MainWindowTest, TabThenCommaBetweenTwoRuns)
 {
     test::WriteBytes(dir / "amp.BOM", goodReport);
@@ -518,7 +603,9 @@ TEST_F(MainWindowTest, AReportDoesNotReplaceTheOutputsOfAnotherOne)
     test::WriteBytes(dir / "x.bom", "Other\r\n1\t1\tU1\tIC\r\n");
     {
         ModalScript script{MessageBox(ToQt("would replace " + (dir / "xAll.csv") + " written for " + (dir / "x.BOM")),
-                                      QMessageBox::NoIcon, ExpectBusy(), ToQt(dir / "x.bom"), "x.bom")};
+                                      QMessageBox::Critical, ExpectBusy(), ToQt(dir / "x.bom"),
+                                      "x.bom was not converted: its outputs would replace xAll.csv, which this run "
+                                      "wrote for x.BOM.")};
         form->ConvertFiles({dir / "x.BOM", dir / "x.bom", dir / "x.BOM"});
     }
     ExpectIdleAfterRun(dir / "x.BOM");
@@ -534,24 +621,35 @@ TEST_F(MainWindowTest, ReaderFailuresShowTheirTextAndWriteNothing)
     test::WriteBytes(dir / "title.BOM", "Only a title\r\n");
     test::WriteBytes(dir / "big.BOM", big + "\tP\r\n");
     test::WriteBytes(dir / "Kelvo.INF", "/earlier/amp.BOM\r\n");
+    struct Box {
+        QString text;
+        QString reason;  // in the details
+        QString words;
+        QMessageBox::Icon icon = QMessageBox::Critical;
+    };
     struct Case {
         std::string file;
-        std::vector<std::pair<QString, QString>> boxes;  // text, and the reason in the details
+        std::vector<Box> boxes;
     };
     const Case cases[] = {
-        {"missing.BOM", {{"File Error...", ToQt(dir / "missing.BOM") + ": No such file or directory"}}},
-        {"empty.BOM", {{"File Format Error...", "the report holds no line"}}},
-        {"title.BOM", {{"file error", "no line after the title begins with an item number and a tab"}}},
+        {"missing.BOM",
+         {{"File Error...", ToQt(dir / "missing.BOM") + ": No such file or directory",
+           "missing.BOM could not be read: No such file or directory"}}},
+        {"empty.BOM", {{"File Format Error...", "the report holds no line", "empty.BOM could not be read: it holds no line."}}},
+        {"title.BOM",
+         {{"file error", "no line after the title begins with an item number and a tab",
+           "title.BOM holds no item: no line after the title begins with an item number and a tab."}}},
         {"big.BOM",
-         {{"sorry, parts count overflow...", ""},
-          {"parts count overflow", "more than 9999 references (an item without any counts as one)"}}},
+         {{"sorry, parts count overflow...", "", "big.BOM", QMessageBox::Warning},
+          {"parts count overflow", "more than 9999 references (an item without any counts as one)",
+           "big.BOM holds more than 9999 references (an item without any counts as one); nothing was written."}}},
     };
     for (const Case& c : cases) {
         {
             std::vector<ModalScript::Step> steps{ChooseFile(dir / c.file)};
-            for (const auto& [box, reason] : c.boxes) {
-                const QString detail = reason.isEmpty() ? QString() : ToQt(dir / c.file) + "\n" + reason;
-                steps.push_back(MessageBox(box, QMessageBox::NoIcon, ExpectBusy(), detail, ToQt(c.file)));
+            for (const Box& box : c.boxes) {
+                const QString detail = box.reason.isEmpty() ? QString() : ToQt(dir / c.file) + "\n" + box.reason;
+                steps.push_back(MessageBox(box.text, box.icon, ExpectBusy(), detail, box.words));
             }
             ModalScript script(steps);
             ClickBomFile();
@@ -569,9 +667,9 @@ TEST_F(MainWindowTest, AFailingWriterLetsTheOtherWriteAndThePathIsSaved)
     ASSERT_EQ(chmod((dir / "ampAll.csv").c_str(), 0444), 0);
     {
         ModalScript script{ChooseFile(dir / "amp.BOM"),
-                           MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
+                           MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(),
                                       ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "ampAll.csv") + ": Permission denied",
-                                      "amp.BOM")};
+                                      "ampAll.csv could not be written: Permission denied (amp.BOM)")};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "amp.BOM");
@@ -591,6 +689,85 @@ public:
 public slots:
     void Open(const QUrl& url) { urls << url; }
 };
+
+TEST_F(MainWindowTest, OutputsFailingForOneReasonShareOneBox)
+{
+    // A folder Kelvo cannot write in, even as root: a read-only file system there.
+    const std::string folder = dir / "ro";
+    mkdir(folder.c_str(), 0755);
+    bool mounted = false;
+    if (geteuid() == 0) {
+        mounted = mount("kelvo-test", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted) GTEST_SKIP() << "as root, a read-only folder needs a read-only mount";
+    }
+    struct Restore {
+        std::string folder;
+        bool mounted;
+        ~Restore()
+        {
+            if (mounted) umount2(folder.c_str(), MNT_DETACH);
+            chmod(folder.c_str(), 0755);
+        }
+    } restore{folder, mounted};
+    test::WriteBytes(folder + "/amp.BOM", goodReport);
+    if (mounted) {
+        ASSERT_EQ(mount("kelvo-test", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    } else {
+        chmod(folder.c_str(), 0555);
+    }
+    const std::string reason = mounted ? "Read-only file system" : "Permission denied";
+    OpenedUrls desktop;
+    form->CheckToExcel->click();
+    {
+        const QString report = ToQt(folder + "/amp.BOM");
+        QString details = report;
+        for (const char* name : {"ampAll.csv", "ampCnt.csv", "amp.xlsx"}) {
+            details += "\n" + ToQt(folder + "/" + name + ": " + reason);
+        }
+        // One box, when the report is done, while the window still says it is busy.
+        ModalScript script{MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(), details,
+                                      ToQt("ampAll.csv, ampCnt.csv and amp.xlsx could not be written: " + reason +
+                                           " (amp.BOM)"))};
+        form->ConvertFiles({folder + "/amp.BOM"});
+    }
+    ExpectIdleAfterRun(folder + "/amp.BOM");
+    EXPECT_TRUE(desktop.urls.isEmpty());
+}
+
+TEST(FailureBox, NamesTheFilesTheReasonAndTheReport)
+{
+    test::TempDir dir;
+    const std::string report = dir / "amp.BOM";
+    test::WriteBytes(dir / ".~lock.ampAll.csv#", "Ann Smith,pc7,ann,14.12.2026 12:00,file:///x;");
+    test::WriteBytes(dir / ".~lock.amp.xlsx#", "Ann Smith,pc7,ann,14.12.2026 12:00,file:///x;");
+    test::WriteBytes(dir / "~$ampCnt.csv", std::string("\x03" "Bob") + std::string(50, ' '));
+    const auto inUse = [&](const std::string& name) {
+        return Failure{Failure::Kind::FileInUse, report, dir / name, name + " is open"};
+    };
+    struct Case {
+        std::vector<Failure> failures;
+        std::string words;
+    };
+    const Case cases[] = {
+        {{inUse("ampAll.csv"), inUse("amp.xlsx")},
+         "ampAll.csv and amp.xlsx are open in LibreOffice (held by Ann Smith on pc7). Close them there and convert "
+         "amp.BOM again."},
+        {{inUse("ampCnt.csv")}, "ampCnt.csv is open in Excel (held by Bob). Close it there and convert amp.BOM again."},
+        {{inUse("gone.csv")}, "gone.csv is open in a spreadsheet program. Close it there and convert amp.BOM again."},
+        {{{Failure::Kind::WouldReplace, dir / "x.bom", dir / "xAll.csv", dir / "x.BOM"}},
+         "x.bom was not converted: its outputs would replace xAll.csv, which this run wrote for x.BOM."},
+        {{{Failure::Kind::OutOfMemory, report, "", ""}}, "Memory ran out while amp.BOM was converted."},
+        {{{Failure::Kind::FileError, report, dir / "amp.xlsx", "the workbook would replace the BOM itself"}},
+         "amp.xlsx could not be written: the workbook would replace the BOM itself (amp.BOM)"},
+    };
+    for (const Case& c : cases) {
+        const TBox box = FailureBox(c.failures);
+        EXPECT_EQ(box.text, c.failures.front().Text());
+        EXPECT_EQ(box.informative, c.words);
+        EXPECT_EQ(box.icon, TBox::Icon::Error);
+        EXPECT_EQ(box.detail.substr(0, box.detail.find('\n')), c.failures.front().report) << "the report's full path first";
+    }
+}
 
 TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
 {
@@ -614,9 +791,9 @@ TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
     ASSERT_EQ(mkdir((dir / "amp.xlsx").c_str(), 0700), 0);
     {
         ModalScript script{ChooseFile(dir / "amp.BOM"),
-                           MessageBox("File Error...", QMessageBox::NoIcon, ExpectBusy(),
+                           MessageBox("File Error...", QMessageBox::Critical, ExpectBusy(),
                                       ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "amp.xlsx") + ": Is a directory",
-                                      "amp.BOM")};
+                                      "amp.xlsx could not be written: Is a directory (amp.BOM)")};
         ClickBomFile();
     }
     EXPECT_EQ(desktop.urls.size(), 1);
@@ -630,11 +807,13 @@ TEST_F(MainWindowTest, AWorkbookOpenInASpreadsheetIsNeitherReplacedNorOpened)
     OpenedUrls desktop;
     form->CheckToExcel->click();
     {
-        ModalScript script{MessageBox("File in Use...", QMessageBox::NoIcon, ExpectBusy(),
-                                      ToQt(dir / "amp.BOM") + "\namp.xlsx is open in a spreadsheet program (Some User): "
+        ModalScript script{MessageBox("File in Use...", QMessageBox::Critical, ExpectBusy(),
+                                      ToQt(dir / "amp.BOM") + "\n" + ToQt(dir / "amp.xlsx") +
+                                          ": amp.xlsx is open in a spreadsheet program (Some User): "
                                                               "close it and convert again, or delete .~lock.amp.xlsx# "
                                                               "if no program has it open",
-                                      "amp.BOM")};
+                                      "amp.xlsx is open in LibreOffice (held by Some User on host). Close it there and "
+                                      "convert amp.BOM again.")};
         form->ConvertFiles({dir / "amp.BOM"});
     }
     EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "the workbook open in Calc");
@@ -651,13 +830,55 @@ TEST_F(MainWindowTest, BytesOutsideTheUsersCodePageAreNamedInABox)
     test::WriteBytes(dir / "ru.BOM", "\xcf\xeb\xe0\xf2\xe0\r\n1\t1\tR1\t\xd0\xe5\xe7\xe8\xf1\xf2\xee\xf0 \x98\r\n");
     OpenedUrls desktop;
     form->CheckToExcel->click();
+    const QString details = ToQt(dir / "ru.BOM") + "\n" + ToQt(dir / "ru.xlsx");
+    const QString howTo = "To read it in another code page, choose one under File / Code Page... and convert it again.";
     {
-        ModalScript script{MessageBox("warning: 1 byte(s) not in CP1251 became U+FFFD", QMessageBox::NoIcon, ExpectBusy(),
-                                      {}, "ru.BOM")};
+        ModalScript script{MessageBox("ru.BOM is not UTF-8 text; read as Windows-1251 (the code page of your "
+                                      "language). 1 character could not be read and shows as \"\uFFFD\" in ru.xlsx. "
+                                      "The lists hold the report's bytes unchanged.",
+                                      QMessageBox::Warning, ExpectBusy(), details, howTo)};
         form->ConvertFiles({dir / "ru.BOM"});
     }
-    locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
     EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(ToQt(dir / "ru.xlsx"))});
+    const std::string list = test::ReadBytes(dir / "ruAll.csv");
+
+    // File / Code Page... chooses another for the session: the box says it was chosen,
+    // and the lists stay as they were.
+    {
+        ModalScript script{[](QWidget* modal) {
+            auto* dialog = dynamic_cast<TFormCodePage*>(modal);
+            ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+            EXPECT_EQ(dialog->CodePageList->currentText(), "Windows-1251 (Cyrillic) - the code page of your language");
+            EXPECT_EQ(dialog->CodePageList->count(), 14);
+            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            dialog->CodePageList->setCurrentIndex(dialog->CodePageList->findData("CP1253"));
+            dialog->accept();
+        }};
+        form->CodePage1->trigger();
+    }
+    EXPECT_EQ(form->Encoding, "CP1253");
+    {
+        ModalScript script{MessageBox("ru.BOM is not UTF-8 text; read as Windows-1253 (chosen under File / Code Page). "
+                                      "1 character could not be read and shows as \"\uFFFD\" in ru.xlsx. "
+                                      "The lists hold the report's bytes unchanged.",
+                                      QMessageBox::Warning, ExpectBusy(), details, howTo)};
+        form->ConvertFiles({dir / "ru.BOM"});
+    }
+    const std::string again = test::ReadBytes(dir / "ruAll.csv");
+    EXPECT_EQ(again.substr(again.find("\r\n\r\n")), list.substr(list.find("\r\n\r\n")))
+        << "the lists hold the report's bytes";
+    locale.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", locale);
+
+    // A UTF-8 report is UTF-8: what a cell may not hold is named as such.
+    test::WriteBytes(dir / "u.BOM", "T\r\n1\t1\tR1\tA\xef\xbf\xbe\r\n");
+    {
+        ModalScript script{MessageBox("u.BOM holds 1 character that no cell may hold (U+FFFE or U+FFFF); it shows as "
+                                      "\"\uFFFD\" in u.xlsx. The lists hold the report's bytes unchanged.",
+                                      QMessageBox::Warning, ExpectBusy(), ToQt(dir / "u.BOM") + "\n" + ToQt(dir / "u.xlsx"),
+                                      "")};
+        form->ConvertFiles({dir / "u.BOM"});
+    }
 }
 
 TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
@@ -668,7 +889,10 @@ TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
         // The closing steps have run by the time the error box shows.
         ModalScript script{ChooseFile(dir / "bad.BOM"),
                            MessageBox("'x' is not a valid integer value", QMessageBox::Critical,
-                                      [this] { ExpectIdleAfterRun(dir / "bad.BOM"); }, {}, "bad.BOM")};
+                                      [this] { ExpectIdleAfterRun(dir / "bad.BOM"); },
+                                      ToQt(dir / "bad.BOM") + "\nline 3: 'x' is not a valid integer value",
+                                      "bad.BOM, line 3: an item number or quantity is not an integer. Nothing was "
+                                      "written.")};
         ClickBomFile();
     }
     ExpectIdleAfterRun(dir / "bad.BOM");
@@ -687,7 +911,10 @@ TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
     // In a run of several reports the box shows once, after its own report.
     test::WriteBytes(dir / "b.BOM", goodReport);
     {
-        ModalScript script{MessageBox("'x' is not a valid integer value", QMessageBox::Critical, nullptr, {}, "bad.BOM")};
+        ModalScript script{MessageBox("'x' is not a valid integer value", QMessageBox::Critical, nullptr,
+                                      ToQt(dir / "bad.BOM") + "\nline 3: 'x' is not a valid integer value",
+                                      "bad.BOM, line 3: an item number or quantity is not an integer. Nothing was "
+                                      "written.")};
         form->ConvertFiles({dir / "bad.BOM", dir / "amp.BOM", dir / "b.BOM"});
     }
     EXPECT_TRUE(Exists("bAll.csv"));

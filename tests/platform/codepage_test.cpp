@@ -44,7 +44,7 @@ TEST(XmlCellText, ReplacesWhatXmlForbidsAndKeepsLiteralEscapes)
     };
     const Case cases[] = {
         {"10k \xce\xa9 5%", "10k \xce\xa9 5%", 0},
-        {"a\xef\xbf\xbe" "b\xef\xbf\xbf", "a" + fffd + "b" + fffd, 6},  // U+FFFE, U+FFFF: their bytes
+        {"a\xef\xbf\xbe" "b\xef\xbf\xbf", "a" + fffd + "b" + fffd, 2},  // U+FFFE, U+FFFF
         {fffd, fffd, 0},
         {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", 0},  // U+10FFFF is allowed
         {"\xc2\x85\x7f", "\xc2\x85\x7f", 0},           // XML 1.0 allows these

@@ -145,14 +145,16 @@ class WorkbookTest(unittest.TestCase):
     def test_bytes_that_do_not_decode_become_replacement_characters(self):
         result = self.convert(b"T\r\n1\t1\tR1\tA\x81B\x8d\r\n", "-a")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "board.BOM: warning: 2 byte(s) not in CP1252 became U+FFFD\n")
+        self.assertEqual(result.stderr, "board.BOM: warning: not UTF-8 text, read as CP1252: 2 characters could not be read and show "
+                         "as U+FFFD in board.xlsx (--encoding names another code page)\n")
         self.assertEqual(self.workbook()["All Parts"]["B6"].value, "A\ufffdB\ufffd")
 
     def test_characters_no_cell_may_hold_and_escapes_that_would_change(self):
         report = "T\r\n1\t1\tR1\tA\ufffeB\r\n2\t1\tR2\tC\uffffD\r\n3\t1\tR3\t_x0042_\r\n".encode("utf-8")
         result = self.convert(report, "-a")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "board.BOM: warning: 6 byte(s) not in UTF-8 became U+FFFD\n")
+        self.assertEqual(result.stderr, "board.BOM: warning: 2 characters no cell may hold (U+FFFE, U+FFFF) show as U+FFFD "
+                         "in board.xlsx\n")
         sheet = self.workbook()["All Parts"]
         # openpyxl leaves _xHHHH_ in inline strings as it stands; spreadsheets read the
         # escaped underscore back as "_", and so show the text as the report has it.
@@ -171,7 +173,8 @@ class WorkbookTest(unittest.TestCase):
     def test_each_undecoded_byte_counts_once_and_kelvos_own_texts_keep_their_own_code(self):
         result = self.convert(b"T\r\n1\t1\tR1\tA\x81B \xb5\r\n", name="\u00b5dir/d.BOM")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "\u00b5dir/d.BOM: warning: 1 byte(s) not in CP1252 became U+FFFD\n")
+        self.assertEqual(result.stderr, "\u00b5dir/d.BOM: warning: not UTF-8 text, read as CP1252: 1 character could not be read and "
+                         "shows as U+FFFD in d.xlsx (--encoding names another code page)\n")
         for sheet in self.workbook("\u00b5dir/d.xlsx"):
             self.assertEqual(sheet["A2"].value, "\u00b5dir/d.BOM")
         self.assertEqual(self.workbook("\u00b5dir/d.xlsx")["All Parts"]["B6"].value, "A\ufffdB \u00b5")

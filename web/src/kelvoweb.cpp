@@ -120,7 +120,8 @@ void JsonCells(std::string& json, const std::vector<Cell>& cells, std::size_t co
 
 /// The workbook's sheets as JSON, every text made fit for a cell: for each table its
 /// name, header block lines, column names, column widths and rows (numbers as numbers,
-/// texts as strings), then how many bytes of the report's texts became U+FFFD.
+/// texts as strings), then how many characters of the report's texts became U+FFFD: those
+/// that could not be read, and those no cell may hold.
 std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& bom, bool decoded)
 {
     std::string json = "{\"sheets\":[";
@@ -155,14 +156,16 @@ std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& 
         }
         json += "]}";
     }
-    // Each text of the report counted once, however many cells show it; in a report the
-    // page decoded, the U+FFFD its decoder put for bytes it could not decode count too.
-    std::size_t replaced = 0;
+    // Each text of the report counted once, however many cells show it: characters no
+    // cell may hold, and in a report the page decoded, the U+FFFD its decoder put for
+    // bytes it could not decode (characters that could not be read).
+    std::size_t notForCells = 0;
+    std::size_t unreadable = 0;
     const auto count = [&](std::string_view text) {
-        XmlCellText(text, &replaced);
+        XmlCellText(text, &notForCells);
         for (std::size_t at = text.find("\xEF\xBF\xBD"); decoded && at != std::string_view::npos;
              at = text.find("\xEF\xBF\xBD", at + 3)) {
-            ++replaced;
+            ++unreadable;
         }
     };
     count(bom.Title);
@@ -172,7 +175,7 @@ std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& 
         for (const std::string& text : item.Refs) count(text);
         for (const std::string& text : item.Extra) count(text);
     }
-    json += "],\"replaced\":" + std::to_string(replaced) + "}";
+    json += "],\"unreadable\":" + std::to_string(unreadable) + ",\"notForCells\":" + std::to_string(notForCells) + "}";
     return json;
 }
 
