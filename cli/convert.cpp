@@ -66,6 +66,32 @@ struct Options {
     bool listOptions = false;      // -a, -c, -t or -x given
 };
 
+/// Prints what the conversion tells: written paths on stdout, one a line, for scripts;
+/// everything else on stderr as "BOMFILE: message".
+class PrintingReporter : public Reporter {
+public:
+    PrintingReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    void Started(const std::string&) override {}
+    void Notice(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
+    void Read(const std::string&) override {}
+    void Written(const std::string&, const std::string& file, Output) override { out_ << file << '\n'; }
+    void Failed(const Failure& failure) override
+    {
+        err_ << failure.report << ": " << failure.Text();
+        // Which file, and the system's reason, where a file failed.
+        const bool ofAFile = failure.kind == Failure::Kind::FileError || failure.kind == Failure::Kind::FileInUse;
+        if (ofAFile && !failure.reason.empty()) err_ << " (" << failure.Detail() << ")";
+        err_ << '\n';
+    }
+    void Warning(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
+    void Finished(const std::string&) override {}
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
 /// Prints what writing a purchase list came to, as the conversion's failures are printed.
 int PrintPurchaseOutcome(const PurchaseOutcome& outcome, const std::string& path, std::ostream& out, std::ostream& err)
 {
