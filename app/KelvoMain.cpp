@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "forms.h"
 #include "paths.h"
+#include "purchasedialog.h"
 #include "settings.h"
 
 #include <QButtonGroup>
@@ -62,6 +63,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     bind(Exit1, &QAction::triggered, &TFormMain::Exit1Click);
     bind(About1, &QAction::triggered, &TFormMain::About1Click);
     bind(Open1, &QAction::triggered, &TFormMain::Open1Click);
+    bind(PurchaseList1, &QAction::triggered, &TFormMain::PurchaseList1Click);
     bind(QuitBtn, &QPushButton::clicked, &TFormMain::QuitBtnClick);
     bind(BomFileBtn, &QPushButton::clicked, &TFormMain::BomFileBtnClick);
     bind(delimiterItems, &QButtonGroup::idClicked, &TFormMain::DelimiterClick);
@@ -118,6 +120,14 @@ void TFormMain::QuitBtnClick(QObject*) { close(); }
 void TFormMain::Exit1Click(QObject*) { close(); }
 
 void TFormMain::Open1Click(QObject* sender) { BomFileBtnClick(sender); }
+
+void TFormMain::PurchaseList1Click(QObject*)
+{
+    if (purchase_ == nullptr) purchase_ = new TFormPurchase(this);
+    purchase_->show();
+    purchase_->raise();
+    purchase_->activateWindow();
+}
 
 void TFormMain::BomFileBtnClick(QObject*)
 {

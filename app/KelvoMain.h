@@ -32,6 +32,8 @@ public:
     void ConvertFiles(const std::vector<std::string>& bomPaths);
     void DelimiterClick(QObject* sender);
     void Open1Click(QObject* sender);
+    /// File / Purchase List...: shows the purchase list's dialog (made at first use).
+    void PurchaseList1Click(QObject* sender);
 
     static std::string ProgramName() { return KELVO_PROGRAM_NAME; }
     static std::string VersionText() { return KELVO_VERSION_TEXT; }
@@ -57,6 +59,7 @@ private:
     void RunConversion(const std::vector<std::string>& bomPaths);
 
     bool focusShown_ = false;
+    class TFormPurchase* purchase_ = nullptr;
 };
 
 extern TFormMain* FormMain;
