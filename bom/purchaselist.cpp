@@ -69,7 +69,15 @@ struct PartLine {
     std::size_t source = 0;       // and its report
     bool notFitted = false;
     std::vector<std::pair<std::size_t, std::int64_t>> perBoard;  // report, quantity per board, by report
-    std::vector<std::pair<std::size_t, std::string_view>> refs;  // report, reference, by report
+    std::vector<std::pair<std::size_t, const Item*>> items;     // report, item, by report
+};
+
+/// A reference of a report, to find those it lists twice.
+struct RefOfReport {
+    std::size_t hash;
+    std::string_view ref;
+    std::int32_t item;
+    std::size_t seq;  // its place in the report
 };
 
 Failure TooLarge(const PartLine& line)
@@ -160,9 +168,10 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
     // line, as every text of the part decides which it is.
     std::vector<PartLine> lines;
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> lineOf;
+    std::vector<RefOfReport> refsOfReport;  // reused from report to report
     for (std::size_t r = 0; r < sources.size(); ++r) {
         const std::string& report = sources[r].Path;
-        std::unordered_map<std::string_view, std::int32_t> itemOfRef;  // a reference, and its first item
+        refsOfReport.clear();
         for (const Item& item : sources[r].Bom->Items) {
             const auto [at, added] = lineOf.emplace(PartKey::Of(item, columns, r), lines.size());
             if (added) {
@@ -178,14 +187,9 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
             PartLine& line = lines[at->second];
             if (line.perBoard.empty() || line.perBoard.back().first != r) line.perBoard.emplace_back(r, 0);
             line.perBoard.back().second += item.Qty;  // 9,999 items of 32 bits each: no overflow
+            line.items.emplace_back(r, &item);
             for (const std::string& ref : item.Refs) {
-                line.refs.emplace_back(r, ref);
-                if (ref.empty()) continue;
-                const auto [first, isNew] = itemOfRef.emplace(ref, item.No);
-                if (!isNew) {
-                    warnings.push_back({report, "warning: reference " + ref + " of item " + PlainNumber(item.No) +
-                                                    " is listed in item " + PlainNumber(first->second) + " too"});
-                }
+                if (!ref.empty()) refsOfReport.push_back({std::hash<std::string_view>()(ref), ref, item.No, refsOfReport.size()});
             }
             if (!item.Refs.empty() && item.Qty != static_cast<std::int64_t>(item.Refs.size())) {
                 warnings.push_back({report, "warning: item " + PlainNumber(item.No) + " states quantity " +
@@ -193,6 +197,27 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
                                                 (item.Refs.size() == 1 ? " reference" : " references")});
             }
         }
+        // A reference twice in one report: each later one is named with the item of the
+        // first, in report order. Sorted by hash first, so that texts are compared only
+        // where they are likely the same.
+        std::sort(refsOfReport.begin(), refsOfReport.end(), [](const RefOfReport& x, const RefOfReport& y) {
+            if (x.hash != y.hash) return x.hash < y.hash;
+            if (x.ref != y.ref) return x.ref < y.ref;
+            return x.seq < y.seq;
+        });
+        std::vector<std::pair<std::size_t, std::string>> twice;
+        for (std::size_t i = 1, first = 0; i < refsOfReport.size(); ++i) {
+            if (refsOfReport[i].hash != refsOfReport[first].hash || refsOfReport[i].ref != refsOfReport[first].ref) {
+                first = i;
+                continue;
+            }
+            twice.emplace_back(refsOfReport[i].seq, "warning: reference " + std::string(refsOfReport[i].ref) +
+                                                        " of item " + PlainNumber(refsOfReport[i].item) +
+                                                        " is listed in item " + PlainNumber(refsOfReport[first].item) +
+                                                        " too");
+        }
+        std::sort(twice.begin(), twice.end());
+        for (auto& warning : twice) warnings.push_back({report, std::move(warning.second)});
     }
 
     // Reports of the same file name are told apart by their paths as given.
@@ -228,6 +253,7 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
     for (const char* column : {"Needed", "Spares", "Order", "References"}) table.AddColumn(column);
 
     const bool prefixed = sources.size() > 1;
+    std::vector<std::string_view> sorted;  // one report's references of a line, reused
     const auto addLine = [&](PartLine& line) -> Result {
         const auto source = static_cast<std::uint32_t>(line.source);
         table.NewRow();
@@ -268,26 +294,32 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
         table.AddNumber(order);
 
         // The references of each report in natural order, reports in the order given.
-        for (auto begin = line.refs.begin(); begin != line.refs.end();) {
-            const auto end = std::find_if(begin, line.refs.end(), [&](const auto& ref) { return ref.first != begin->first; });
-            std::stable_sort(begin, end, [](const auto& a, const auto& b) { return NaturalLess(a.second, b.second); });
-            begin = end;
-        }
         std::string refs;
         std::size_t characters = 0;
+        std::size_t count = 0;
         bool ascii = true;
         const std::size_t room = PurchaseLimits::MaxCellCharacters;
         std::size_t cut = std::string::npos;  // where the last whole reference that fits ends
-        for (const auto& [r, ref] : line.refs) {
-            const std::size_t before = refs.size();
-            if (!refs.empty()) refs += ',';
-            if (prefixed) refs += prefix[r];
-            refs += ref;
-            const std::string_view piece = std::string_view(refs).substr(before);
-            ascii = ascii && std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-            characters += CellCharacters(piece);
-            // ",..." must still fit after the last reference kept.
-            if (forWorkbook && cut == std::string::npos && characters + 4 > room) cut = before;
+        for (auto begin = line.items.begin(); begin != line.items.end();) {
+            const std::size_t r = begin->first;
+            sorted.clear();
+            for (; begin != line.items.end() && begin->first == r; ++begin) {
+                sorted.insert(sorted.end(), begin->second->Refs.begin(), begin->second->Refs.end());
+            }
+            std::stable_sort(sorted.begin(), sorted.end(), NaturalLess);
+            for (const std::string_view ref : sorted) {
+                const std::size_t before = refs.size();
+                if (!refs.empty()) refs += ',';
+                if (prefixed) refs += prefix[r];
+                refs += ref;
+                ++count;
+                if (!forWorkbook) continue;
+                const std::string_view piece = std::string_view(refs).substr(before);
+                ascii = ascii && std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                characters += CellCharacters(piece);
+                // ",..." must still fit after the last reference kept.
+                if (cut == std::string::npos && characters + 4 > room) cut = before;
+            }
         }
         if (forWorkbook && characters > room) {
             const std::size_t shownRefs = static_cast<std::size_t>(std::count(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(cut), ',')) + (cut > 0 ? 1 : 0);
@@ -295,12 +327,12 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
             refs += cut > 0 ? ",..." : "...";
             warnings.push_back({std::string(), "warning: the references of part \"" + line.first->Part + "\" are cut after " +
                                                    PlainNumber(static_cast<std::int64_t>(shownRefs)) + " of " +
-                                                   PlainNumber(static_cast<std::int64_t>(line.refs.size())) +
+                                                   PlainNumber(static_cast<std::int64_t>(count)) +
                                                    ": a workbook cell holds 32767 characters"});
         }
         // A cell holds one report's texts; references of several reports read as they
         // stand where all are ASCII, else by the rule of the report the line came from.
-        const bool own = prefixed && ascii;
+        const bool own = prefixed && ascii && forWorkbook;
         table.AddText(std::move(refs), own ? Cell::Origin::Own : Cell::Origin::Report, own ? 0 : source);
         return std::nullopt;
     };
