@@ -77,7 +77,9 @@ std::string FileNameOf(const std::string& path) { return FromQt(QFileInfo(ToQt(p
 }  // namespace
 
 TFormPurchase::TFormPurchase(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    // A dialog of the main window: the system menu and the close box, no minimise button.
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint)
 {
     setWindowTitle("Purchase List");
     setFont(owner != nullptr ? owner->font() : font());
@@ -109,8 +111,13 @@ TFormPurchase::TFormPurchase(QWidget* owner)
     SparesPercent->setSuffix(" %");
     SparesExtra = new QSpinBox(this);
     SparesExtra->setRange(0, static_cast<int>(PurchaseLimits::MaxSparesExtra));
+    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(SparesPercent), static_cast<QAbstractSpinBox*>(SparesExtra)}) {
+        box->setMinimumWidth(110);
+        box->setAlignment(Qt::AlignRight);
+    }
     FitAll = new QCheckBox("&Fit all: buy parts marked not fitted (DNP, ...) too", this);
     auto* settings = new QFormLayout;
+    settings->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     settings->addRow("&Spares:", SparesPercent);
     settings->addRow("Spares &extra per part:", SparesExtra);
     settings->addRow(FitAll);
@@ -166,6 +173,7 @@ void TFormPurchase::AddReports(const std::vector<std::string>& paths)
         boards->setRange(0, static_cast<int>(PurchaseLimits::MaxBoards));
         boards->setValue(1);
         boards->setFrame(false);
+        boards->setAlignment(Qt::AlignRight);
         Reports->setCellWidget(row, 1, boards);
         lastFolder_ = FromQt(QFileInfo(ToQt(path)).absolutePath());
     }

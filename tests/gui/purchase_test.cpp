@@ -96,7 +96,8 @@ TEST_F(PurchaseDialogTest, TheFileMenuOpensItAboveTheSeparator)
     TFormPurchase* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), form);  // transient for the main window
-    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(dialog->windowFlags() & Qt::CustomizeWindowHint);  // the buttons as given, no minimise
+    EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(dialog->windowTitle(), "Purchase List");
     EXPECT_FALSE(dialog->WriteBtn->isEnabled());
 }
