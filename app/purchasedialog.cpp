@@ -242,9 +242,12 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
 
     Status->setText("Now Processing...");
     const PurchaseOutcome outcome = WritePurchaseList(reports, settings, path, DefaultCodePage());
+    // Each failure names the file and the reason below its text; the details give the
+    // report's (or the list's) full path.
     for (const Failure& failure : outcome.Failures) {
         const std::string detail = failure.Detail();
-        ShowMessageBox(failure.Text(), detail.empty() ? failure.reason : detail, FileNameOf(failure.report));
+        const std::string informative = detail.empty() ? FileNameOf(failure.report) : FileNameOf(failure.report) + "\n" + detail;
+        ShowMessageBox(failure.Text(), FromQt(QFileInfo(ToQt(failure.report)).absoluteFilePath()), informative);
     }
     if (!outcome.Written()) {
         Status->setText("Not written");

@@ -156,8 +156,8 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
     test::WriteBytes(dir / "build.csv", "old");
     std::remove((dir / "psu.BOM").c_str());
     {
-        ModalScript script{MessageBox("File Error...", QMessageBox::NoIcon, nullptr,
-                                      ToQt(dir / "psu.BOM" + ": No such file or directory"), "psu.BOM")};
+        ModalScript script{MessageBox("File Error...", QMessageBox::NoIcon, nullptr, ToQt(dir / "psu.BOM"),
+                                      ToQt("psu.BOM\n" + dir / "psu.BOM" + ": No such file or directory"))};
         dialog->WriteTo(dir / "build.csv", false);
     }
     EXPECT_EQ(test::ReadBytes(dir / "build.csv"), "old");
