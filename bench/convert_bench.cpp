@@ -3,6 +3,8 @@
 
 #include "benchreport.h"
 #include "bomfile.h"
+#include "conversion.h"
+#include "datetime.h"
 #include "writers.h"
 
 #include <benchmark/benchmark.h>
@@ -77,11 +79,19 @@ Files& Work()
 
 std::uintmax_t Size(const std::string& path) { return std::filesystem::file_size(path); }
 
+/// A reporter that takes the events and keeps nothing.
+class QuietReporter : public kelvo::Reporter {
+public:
+    void Written(const std::string&, const std::string&, kelvo::Output) override {}
+    void Failed(const kelvo::Failure&) override { std::abort(); }
+    void Message(const std::string&, MessageKind, const std::string&) override {}
+};
+
+/// Both lists of the report, as both programs convert it.
 void Convert(kelvo::TBomFile& bom)
 {
-    if (bom.ReadBom(Work().bom) || bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) {
-        std::abort();
-    }
+    QuietReporter reporter;
+    if (!kelvo::Convert({Work().bom}, kelvo::ConvertOptions(), reporter, bom)) std::abort();
 }
 
 void BM_Conversion(benchmark::State& state)
@@ -120,7 +130,8 @@ void BM_WriteLists(benchmark::State& state)
     kelvo::TBomFile bom;
     Convert(bom);
     for (auto _ : state) {
-        if (bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) std::abort();
+        const std::string date = kelvo::NowText();
+        if (bom.WriteAllParts(Work().bom, ",", date) || bom.WritePartsCount(Work().bom, ",", date)) std::abort();
     }
 }
 

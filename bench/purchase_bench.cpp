@@ -47,13 +47,9 @@ const Reports& Files()
 
 class Quiet : public kelvo::Reporter {
 public:
-    void Started(const std::string&) override {}
-    void Notice(const std::string&, const std::string&) override {}
-    void Read(const std::string&) override {}
     void Written(const std::string&, const std::string&, kelvo::Output) override {}
     void Failed(const kelvo::Failure&) override { std::abort(); }
-    void Warning(const std::string&, const std::string&) override {}
-    void Finished(const std::string&) override {}
+    void Message(const std::string&, MessageKind, const std::string&) override {}
 };
 
 void ConvertToTwoLists(benchmark::State& state)

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <exception>
 #include <new>
 #include <optional>
 
@@ -73,23 +72,23 @@ public:
             return false;
         };
         try {
+            // Read first: a report that is not there is that, whatever else holds.
+            if (Result read = bom_.ReadBom(report)) {
+                if (read->kind == Failure::Kind::Overflow) {
+                    reporter_.Message(report, Reporter::MessageKind::Notice, "sorry, parts count overflow...");
+                }
+                return failed(*read);
+            }
             const std::vector<Planned> outputs = Outputs(report);
             for (const Planned& planned : outputs) {
                 if (auto other = written_.WrittenForAnother(planned.path, id)) {
                     return failed({Failure::Kind::WouldReplace, report, planned.path, *other});
                 }
             }
-            if (Result read = bom_.ReadBom(report)) {
-                if (read->kind == Failure::Kind::Overflow) reporter_.Notice(report, "sorry, parts count overflow...");
-                return failed(*read);
-            }
             reporter_.Read(report);
             return WriteOutputs(index, outputs);
         } catch (const std::bad_alloc&) {
             return failed({Failure::Kind::OutOfMemory, report, "", ""});
-        } catch (const std::exception& error) {
-            // The conversion error of an item number or quantity, above all.
-            return failed({Failure::Kind::ConversionError, report, "", error.what()});
         }
     }
 
@@ -110,13 +109,7 @@ private:
     bool WriteOutputs(std::size_t index, const std::vector<Planned>& outputs)
     {
         const std::string& report = reports_[index];
-        const FileId& id = guard_.Id(index);
         const std::string date = NowText();
-        std::optional<ListTable> allParts;
-        std::optional<ListTable> partsCount;
-        if (options_.AllParts) allParts.emplace(ListTable::Kind::AllParts, bom_, report, date);
-        if (options_.PartsCount) partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date);
-
         bool ok = true;
         for (const Planned& planned : outputs) {
             Result result;
@@ -124,22 +117,27 @@ private:
             if (std::string harm = guard_.Harm(planned.path, index, what); !harm.empty()) {
                 result = Fail(Failure::Kind::FileError, planned.path, harm);
             } else if (planned.output == Output::Workbook) {
+                std::optional<ListTable> allParts;
+                std::optional<ListTable> partsCount;
                 std::vector<const Table*> sheets;
-                if (allParts) sheets.push_back(&*allParts);
-                if (partsCount) sheets.push_back(&*partsCount);
+                if (options_.AllParts) sheets.push_back(&allParts.emplace(ListTable::Kind::AllParts, bom_, report, date));
+                if (options_.PartsCount) {
+                    sheets.push_back(&partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date));
+                }
                 std::string warning;
                 result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
-                if (!warning.empty()) reporter_.Warning(report, warning);
+                if (!warning.empty()) reporter_.Message(report, Reporter::MessageKind::Warning, warning);
+            } else if (planned.output == Output::AllParts) {
+                result = bom_.WriteAllParts(report, options_.Delimiter, date);
             } else {
-                const ListTable& table = planned.output == Output::AllParts ? *allParts : *partsCount;
-                result = WriteList(table, planned.path, options_.Delimiter);
+                result = bom_.WritePartsCount(report, options_.Delimiter, date);
             }
             if (result) {
                 result->report = report;
                 reporter_.Failed(*result);
                 ok = false;
             } else {
-                written_.Add(planned.path, id, report);
+                written_.Add(planned.path, guard_.Id(index), report);
                 reporter_.Written(report, planned.path, planned.output);
             }
         }

@@ -1,7 +1,7 @@
 #include "purchaselist.h"
 
 #include "bomtext.h"
-#include "codepage.h"
+#include "celltext.h"
 #include "datetime.h"
 #include "listtable.h"
 #include "reportguard.h"
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -395,9 +394,6 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
             if (Result read = boms[i].ReadBom(report)) failed(*read);
         } catch (const std::bad_alloc&) {
             failed({Failure::Kind::OutOfMemory, report, "", ""});
-        } catch (const std::exception& error) {
-            // The conversion error of an item number or quantity, above all.
-            failed({Failure::Kind::ConversionError, report, "", error.what()});
         }
     }
     if (!outcome.Failures.empty()) return outcome;

@@ -18,8 +18,7 @@ struct FileId {
 
     /// The file a path reaches, through links.
     static FileId Of(const std::string& path);
-    /// The file at the name itself: what replacing that name takes away (a link is only
-    /// a link; a regular file is its content).
+    /// What stands at the name itself, a link as a link: what replacing the name takes away.
     static FileId AtName(const std::string& path);
     bool operator==(const FileId& other) const
     {
@@ -42,14 +41,16 @@ public:
     const FileId& Id(std::size_t i) const { return reports_[i].id; }
     /// Why writing path would destroy a report of the run (report `own`, the one the
     /// output is made from, or another, reached through a link or by another name), or
-    /// "". what names the output in the reason ("the list", "the workbook").
+    /// "", the link a report was named by included. what names the output in the reason
+    /// ("the list", "the workbook").
     std::string Harm(const std::string& path, std::size_t own, const std::string& what) const;
 
 private:
     struct NamedReport {
         std::string name;
         std::string folded;  // its file name, as FoldedName gives it
-        FileId id;
+        FileId id;      // the file its name reaches
+        FileId atName;  // what stands at its name: the link, where it was named by one
     };
     std::vector<NamedReport> reports_;
     bool allPlain_ = true;  // every report a file of one name, reached by no link

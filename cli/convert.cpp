@@ -72,20 +72,22 @@ class PrintingReporter : public Reporter {
 public:
     PrintingReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
-    void Started(const std::string&) override {}
-    void Notice(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
-    void Read(const std::string&) override {}
     void Written(const std::string&, const std::string& file, Output) override { out_ << file << '\n'; }
     void Failed(const Failure& failure) override
     {
         err_ << failure.report << ": " << failure.Text();
-        // Which file, and the system's reason, where a file failed.
-        const bool ofAFile = failure.kind == Failure::Kind::FileError || failure.kind == Failure::Kind::FileInUse;
-        if (ofAFile && !failure.reason.empty()) err_ << " (" << failure.Detail() << ")";
+        // Why, where the text alone does not say it: the file and the system's reason,
+        // what the reader found wrong, the line of a conversion error.
+        const bool said = failure.kind == Failure::Kind::WouldReplace || failure.kind == Failure::Kind::Overflow ||
+                          failure.kind == Failure::Kind::OutOfMemory;
+        const std::string detail = failure.Detail();
+        if (!said && !detail.empty()) err_ << " (" << detail << ")";
         err_ << '\n';
     }
-    void Warning(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
-    void Finished(const std::string&) override {}
+    void Message(const std::string& report, MessageKind, const std::string& text) override
+    {
+        err_ << report << ": " << text << '\n';
+    }
 
 private:
     std::ostream& out_;
@@ -100,13 +102,15 @@ int PrintPurchaseOutcome(const PurchaseOutcome& outcome, const std::string& path
         if (failure.kind != Failure::Kind::Overflow) {
             reporter.Failed(failure);
         } else if (failure.report != path) {
-            reporter.Notice(failure.report, "sorry, parts count overflow...");
+            reporter.Message(failure.report, Reporter::MessageKind::Notice, "sorry, parts count overflow...");
             reporter.Failed(failure);
         } else {
             err << path << ": " << failure.Text() << " (" << failure.reason << ")\n";  // a total past 64 bits
         }
     }
-    for (const PurchaseWarning& warning : outcome.Warnings) reporter.Warning(warning.Report, warning.Text);
+    for (const PurchaseWarning& warning : outcome.Warnings) {
+        reporter.Message(warning.Report, Reporter::MessageKind::Warning, warning.Text);
+    }
     if (!outcome.Written()) return 1;
     out << path << '\n';
     return 0;
