@@ -151,7 +151,27 @@ void BM_WriteWorkbook(benchmark::State& state)
     }
 }
 
+/// What the web page's core does for a report: the report's bytes in memory read, both
+/// lists formatted into memory. The figure the page is measured against (web_bench.mjs).
+void BM_ConversionInMemory(benchmark::State& state)
+{
+    const std::string report = Report();
+    kelvo::TBomFile bom;
+    std::string allParts;
+    std::string partsCount;
+    using kelvo::ListTable;
+    for (auto _ : state) {
+        if (bom.Parse(report)) std::abort();
+        const ListTable all(ListTable::Kind::AllParts, bom, "bench.BOM", "05/06/24 14:03:09");
+        const ListTable count(ListTable::Kind::PartsCount, bom, "bench.BOM", "05/06/24 14:03:09");
+        if (kelvo::FormatList(all, ",", allParts) || kelvo::FormatList(count, ",", partsCount)) std::abort();
+        benchmark::DoNotOptimize(allParts.data());
+        benchmark::DoNotOptimize(partsCount.data());
+    }
+}
+
 BENCHMARK(BM_Conversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversionInMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdioBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteWorkbook)->Unit(benchmark::kMicrosecond);

@@ -47,6 +47,8 @@ public:
     std::int32_t RowCount() const;
     /// As many extra columns as the item with the most extra fields has.
     std::size_t ExtraColumns() const;
+    /// True when the title, the column headings and every text of the items are UTF-8.
+    bool TextsAreUtf8() const;
     /// The name of extra column j (0, 1, ...): the report's column heading line names it
     /// in its field 5 + j; a missing or empty name is "Column N", N the report's column.
     std::string ExtraColumnName(std::size_t j) const;

@@ -5,6 +5,8 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
+#include "celltext.h"
+#include "codepage.h"
 #include "textlines.h"
 
 #include <algorithm>
@@ -28,6 +30,16 @@ constexpr std::size_t columnHeadingFields = 4;
 std::int32_t RowsOf(const Item& item) { return std::max<std::int32_t>(1, static_cast<std::int32_t>(item.Refs.size())); }
 
 }  // namespace
+
+bool TBomFile::TextsAreUtf8() const
+{
+    const auto utf8 = [](const std::vector<std::string>& texts) {
+        return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return IsUtf8(text); });
+    };
+    if (!IsUtf8(Title) || !utf8(Headings)) return false;
+    return std::all_of(Items.begin(), Items.end(),
+                       [&](const Item& item) { return IsUtf8(item.Part) && utf8(item.Refs) && utf8(item.Extra); });
+}
 
 Result TBomFile::ReadBom(const std::string& path)
 {

@@ -26,16 +26,6 @@ namespace kelvo {
 
 namespace {
 
-bool ReportIsUtf8(const TBomFile& bom)
-{
-    const auto utf8 = [](const std::vector<std::string>& texts) {
-        return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return IsUtf8(text); });
-    };
-    if (!IsUtf8(bom.Title) || !utf8(bom.Headings)) return false;
-    return std::all_of(bom.Items.begin(), bom.Items.end(),
-                       [&](const Item& item) { return IsUtf8(item.Part) && utf8(item.Refs) && utf8(item.Extra); });
-}
-
 /// Texts in UTF-8 fit for a cell: those of a report as they stand when all of that
 /// report is UTF-8, else decoded from the chosen code page; Kelvo's own in the character
 /// sets they come in. Every character XML does not allow becomes U+FFFD.
@@ -276,7 +266,7 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
     }
 
     std::vector<bool> utf8;
-    for (const WorkbookSource& source : sources) utf8.push_back(ReportIsUtf8(*source.Bom));
+    for (const WorkbookSource& source : sources) utf8.push_back(source.Bom->TextsAreUtf8());
     Texts text(utf8, encoding);
     if (!text.Valid()) return fileError("unknown encoding " + encoding);
 
