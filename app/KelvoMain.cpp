@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "forms.h"
 #include "paths.h"
+#include "purchasedialog.h"
 #include "settings.h"
 
 #include <QButtonGroup>
@@ -80,6 +81,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     bind(Exit1, &QAction::triggered, &TFormMain::Exit1Click);
     bind(About1, &QAction::triggered, &TFormMain::About1Click);
     bind(Open1, &QAction::triggered, &TFormMain::Open1Click);
+    bind(PurchaseList1, &QAction::triggered, &TFormMain::PurchaseList1Click);
     bind(CodePage1, &QAction::triggered, &TFormMain::CodePage1Click);
     bind(QuitBtn, &QPushButton::clicked, &TFormMain::QuitBtnClick);
     bind(BomFileBtn, &QPushButton::clicked, &TFormMain::BomFileBtnClick);
@@ -145,6 +147,14 @@ void TFormMain::CodePage1Click(QObject*)
 {
     TFormCodePage dialog(this, Encoding.empty() ? DefaultCodePage() : Encoding, DefaultCodePage());
     if (dialog.exec() == QDialog::Accepted) Encoding = dialog.Encoding();
+}
+
+void TFormMain::PurchaseList1Click(QObject*)
+{
+    if (purchase_ == nullptr) purchase_ = new TFormPurchase(this);
+    purchase_->show();
+    purchase_->raise();
+    purchase_->activateWindow();
 }
 
 void TFormMain::BomFileBtnClick(QObject*)

@@ -35,6 +35,8 @@ public:
     /// File / Code Page...: the code page of reports that are not UTF-8 text, for the
     /// workbook, until the program ends (not stored).
     void CodePage1Click(QObject* sender);
+    /// File / Purchase List...: shows the purchase list's dialog (made at first use).
+    void PurchaseList1Click(QObject* sender);
 
     static std::string ProgramName() { return KELVO_PROGRAM_NAME; }
     static std::string VersionText() { return KELVO_VERSION_TEXT; }
@@ -63,6 +65,7 @@ private:
     void RunConversion(const std::vector<std::string>& bomPaths);
 
     bool focusShown_ = false;
+    class TFormPurchase* purchase_ = nullptr;
 };
 
 extern TFormMain* FormMain;

@@ -2,6 +2,7 @@
 
 #include "datetime.h"
 #include "listtable.h"
+#include "reportguard.h"
 #include "writers.h"
 
 #include <sys/stat.h>
@@ -13,44 +14,6 @@
 namespace kelvo {
 
 namespace {
-
-/// A file by what it is on disk, so that "x.BOM", "./x.BOM" and a link to it are one.
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool known = false;
-
-    /// The file a path reaches, through links.
-    static FileId Of(const std::string& path)
-    {
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0) return {};
-        return {info.st_dev, info.st_ino, true};
-    }
-    /// What stands at the name itself, a link as a link: what replacing the name takes away.
-    static FileId AtName(const std::string& path)
-    {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) return {};
-        return {info.st_dev, info.st_ino, true};
-    }
-    bool operator==(const FileId& other) const
-    {
-        return known && other.known && device == other.device && inode == other.inode;
-    }
-};
-
-/// The file name of a path in ASCII lower case: outputs are replaced by a rename, so only
-/// an output of the same name (in some letter case, where the file system ignores it)
-/// can be one written before.
-std::string FoldedName(const std::string& path)
-{
-    std::string name = path.substr(path.rfind('/') + 1);
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
-}
 
 /// The outputs this conversion wrote, and for which report. Files are compared by what
 /// they are on disk, looked up only where the names could be one, and each at most once:
@@ -95,26 +58,14 @@ class Conversion {
 public:
     /// reports: every report of the call, none of which an output may replace.
     Conversion(const ConvertOptions& options, Reporter& reporter, TBomFile& bom, const std::vector<std::string>& reports)
-        : options_(options), reporter_(reporter), bom_(bom)
+        : options_(options), reporter_(reporter), bom_(bom), reports_(reports), guard_(reports)
     {
-        for (const std::string& report : reports) {
-            struct stat info {};
-            NamedReport named{report, FoldedName(report), {}, {}};
-            if (lstat(report.c_str(), &info) == 0) {
-                named.atName = {info.st_dev, info.st_ino, true};
-                named.id = S_ISLNK(info.st_mode) ? FileId::Of(report) : named.atName;
-                // A report reached through a link, or with another name for its file,
-                // may stand at any output's name; others only at their own name.
-                allPlain_ = allPlain_ && S_ISREG(info.st_mode) && info.st_nlink == 1;
-            }
-            reports_.push_back(std::move(named));
-        }
     }
 
     bool Report(std::size_t index)
     {
-        const std::string& report = reports_[index].name;
-        const FileId& id = reports_[index].id;
+        const std::string& report = reports_[index];
+        const FileId& id = guard_.Id(index);
         const auto failed = [&](Failure failure) {
             failure.report = report;
             reporter_.Failed(failure);
@@ -155,38 +106,15 @@ private:
         return outputs;
     }
 
-    /// Why writing path would destroy a report of this call (the one being converted, or
-    /// another, reached through a link or by another name, or the link a report was named
-    /// by), or "".
-    std::string ReplacesAReport(const std::string& path, std::size_t index, Output output) const
-    {
-        if (allPlain_) {
-            const std::string name = FoldedName(path);
-            const auto named = [&](const NamedReport& r) { return r.folded == name; };
-            if (std::none_of(reports_.begin(), reports_.end(), named)) return std::string();
-        }
-        const FileId atName = FileId::AtName(path);
-        if (!atName.known) return std::string();
-        const char* what = output == Output::Workbook ? "the workbook" : "the list";
-        const NamedReport& report = reports_[index];
-        // A regular file at the name is the report itself when it is what the report's name
-        // reaches; anything at the name is a report's when that report was named by it.
-        const auto is = [&](const NamedReport& r) { return atName == r.atName || atName == r.id; };
-        if (is(report)) return std::string(what) + " would replace the BOM itself";
-        for (const NamedReport& other : reports_) {
-            if (is(other)) return std::string(what) + " would replace the BOM " + other.name + " of this run";
-        }
-        return std::string();
-    }
-
     bool WriteOutputs(std::size_t index, const std::vector<Planned>& outputs)
     {
-        const std::string& report = reports_[index].name;
+        const std::string& report = reports_[index];
         const std::string date = NowText();
         bool ok = true;
         for (const Planned& planned : outputs) {
             Result result;
-            if (std::string harm = ReplacesAReport(planned.path, index, planned.output); !harm.empty()) {
+            const char* what = planned.output == Output::Workbook ? "the workbook" : "the list";
+            if (std::string harm = guard_.Harm(planned.path, index, what); !harm.empty()) {
                 result = Fail(Failure::Kind::FileError, planned.path, harm);
             } else if (planned.output == Output::Workbook) {
                 std::optional<ListTable> allParts;
@@ -209,25 +137,18 @@ private:
                 reporter_.Failed(*result);
                 ok = false;
             } else {
-                written_.Add(planned.path, reports_[index].id, report);
+                written_.Add(planned.path, guard_.Id(index), report);
                 reporter_.Written(report, planned.path, planned.output);
             }
         }
         return ok;
     }
 
-    struct NamedReport {
-        std::string name;
-        std::string folded;  // its file name, as FoldedName gives it
-        FileId id;           // the file its name reaches
-        FileId atName;       // what stands at its name: the link, where it was named by one
-    };
-
     const ConvertOptions& options_;
     Reporter& reporter_;
     TBomFile& bom_;
-    std::vector<NamedReport> reports_;
-    bool allPlain_ = true;  // every report a file of one name, reached by no link
+    const std::vector<std::string>& reports_;
+    ReportGuard guard_;
     WrittenOutputs written_;
 };
 

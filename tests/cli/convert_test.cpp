@@ -138,7 +138,9 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
 {
     const std::string usage =
         "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
-        "                     [--encoding NAME] BOMFILE...\n";
+        "                     [--encoding NAME] BOMFILE...\n"
+        "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
+        "                     [--fit-all] [--encoding NAME] [--boards N] BOMFILE...\n";
     const std::pair<std::vector<std::string>, std::string> usageErrors[] = {
         {{"-y", "a.BOM"}, "unknown option '-y'"},
         {{"--tabs", "a.BOM"}, "unknown option '--tabs'"},
@@ -150,8 +152,25 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         {{"-x", "a.BOM", "--encoding"}, "--encoding needs a name"},
         {{"-x", "--encoding=", "a.BOM"}, "unknown encoding ''"},
         {{"-x", "--encoding=UTF-16", "a.BOM"}, "'UTF-16' is no code page of BOM reports: it does not read ASCII as ASCII"},
+        {{"--purchase-list", "p.csv", "-a", "a.BOM"}, "a purchase list is one file: --purchase-list with -a, -c, -t or -x"},
+        {{"-x", "--purchase-list=p.xlsx", "a.BOM"}, "a purchase list is one file: --purchase-list with -a, -c, -t or -x"},
+        {{"a.BOM", "--purchase-list"}, "--purchase-list needs a file name"},
+        {{"--boards", "2", "a.BOM"}, "--boards, --spares, --spares-extra and --fit-all need --purchase-list"},
+        {{"--purchase-list", "p.csv", "--boards", "1000001", "a.BOM"}, "--boards needs a whole number from 0 to 1000000"},
+        {{"--purchase-list", "p.csv", "--boards=-1", "a.BOM"}, "--boards needs a whole number from 0 to 1000000"},
+        {{"--purchase-list", "p.csv", "--spares", "2.555", "a.BOM"},
+         "--spares needs a percent from 0 to 1000 with at most two decimals"},
+        {{"--purchase-list", "p.csv", "--spares", "1000.5", "a.BOM"},
+         "--spares needs a percent from 0 to 1000 with at most two decimals"},
+        {{"--purchase-list", "p.csv", "--spares-extra", "x", "a.BOM"},
+         "--spares-extra needs a whole number from 0 to 1000000"},
+        {std::vector<std::string>(101, "a.BOM"), "no BOM file named"},  // replaced below
     };
-    for (const auto& [args, problem] : usageErrors) {
+    for (auto [args, problem] : usageErrors) {
+        if (args.size() == 101) {
+            args.insert(args.begin(), {"--purchase-list", "p.csv"});
+            problem = "more than 100 BOM files for a purchase list";
+        }
         const auto result = Run(args);
         EXPECT_EQ(result.exitCode, 2) << args[0];
         EXPECT_EQ(result.err, "kelvo-convert: " + problem + "\n" + usage);
@@ -160,12 +179,54 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
     auto result = Run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, usage.size()), usage);
-    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--encoding", "--version"}) {
+    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--encoding", "--version",
+                               "--purchase-list", "--boards", "--spares", "--spares-extra", "--fit-all"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     result = Run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "Kelvo/B v1.30\n");
+}
+
+TEST_F(ConvertTest, PurchaseListOfReportsWithTheirBoards)
+{
+    Report("amp.BOM", "AMP\r\nItem\tQuantity\tReference\tPart\r\n1\t2\tR2,R1\t10k\r\n2\t1\tC1\t100n DNP\r\n"
+                      "3\t1\tC2\t1u\r\n");
+    Report("psu.BOM", "PSU\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tR1\t10k\r\n2\t2\tC5\t1u\r\n");
+    auto result = Run({"--purchase-list", "build.csv", "--spares", "5", "--spares-extra", "1", "--boards", "3", "amp.BOM",
+                       "--boards", "2", "psu.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "build.csv\n");
+    EXPECT_EQ(result.err, "psu.BOM: warning: item 2 states quantity 2 but lists 1 reference\n");
+    const std::string list = test::ReadBytes(dir / "build.csv");
+    const std::size_t date = list.find("\r\n", list.find("psu.BOM,PSU,2\r\n") + 15);
+    EXPECT_EQ(list.substr(0, list.find("PSU,2\r\n") + 7), "Purchase list\r\namp.BOM,AMP,3\r\npsu.BOM,PSU,2\r\n");
+    EXPECT_EQ(list.substr(date), "\r\n\r\n"
+                                 "Part,amp.BOM x3,psu.BOM x2,Needed,Spares,Order,References\r\n"
+                                 "10k,2,1,8,2,10,\"amp:R1,amp:R2,psu:R1\"\r\n"
+                                 "1u,1,2,7,2,9,\"amp:C2,psu:C5\"\r\n"
+                                 "Not fitted\r\n"
+                                 "100n DNP,1,,0,0,0,amp:C1\r\n");
+
+    result = Run({"--purchase-list", "build.txt", "--fit-all", "amp.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Body("build.txt"), "Part\tamp.BOM x1\tNeeded\tSpares\tOrder\tReferences\r\n"
+                                 "10k\t2\t2\t0\t2\tR1,R2\r\n"
+                                 "100n DNP\t1\t1\t0\t1\tC1\r\n"
+                                 "1u\t1\t1\t0\t1\tC2\r\n");
+
+    // A report that cannot be read: each failure printed, nothing written.
+    Report("bad.BOM", "T\r\n1\tx\tR1\t10k\r\n");
+    result = Run({"--purchase-list", "build.csv", "amp.BOM", "gone.BOM", "bad.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "gone.BOM: File Error... (gone.BOM: No such file or directory)\n"
+                          "bad.BOM: 'x' is not a valid integer value (line 2)\n");
+    EXPECT_EQ(test::ReadBytes(dir / "build.csv"), list);
+
+    result = Run({"--purchase-list", "psu.BOM", "amp.BOM", "psu.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "psu.BOM: File Error... (psu.BOM: the list would replace the BOM psu.BOM of this run)\n");
 }
 
 TEST_F(ConvertTest, WorkbookInsteadOfLists)

@@ -203,5 +203,40 @@ class WorkbookTest(unittest.TestCase):
             self.assertEqual(report.read(), FOOTPRINT_REPORT)
 
 
+    def test_a_purchase_list_keeps_numbers_numbers_and_part_texts_text(self):
+        reports = {
+            "amp.BOM": b"AMP\r\nItem\tQuantity\tReference\tPart\tPCB Footprint\r\n"
+                       b"1\t2\tR2,R1\t10k\t0603\r\n2\t1\tC1\t0603\tDNP\r\n",
+            "psu.BOM": b"PSU\xb5\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tR1\t10k\r\n2\t3\t\t1E3\r\n",
+        }
+        for name, report in reports.items():
+            with open(os.path.join(self.dir, name), "wb") as out:
+                out.write(report)
+        result = subprocess.run([CONVERT, "--purchase-list", "build.xlsx", "--spares", "50", "--boards", "3", "amp.BOM",
+                                 "--boards", "2", "psu.BOM"], cwd=self.dir, capture_output=True, text=True,
+                                env=dict(os.environ, LC_ALL="C"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        book = self.workbook("build.xlsx")
+        self.assertEqual(book.sheetnames, ["Purchase list"])
+        sheet = book["Purchase list"]
+        rows = [row[:8] for row in self.cells(sheet, 1)]
+        self.assertEqual(rows[:3], [
+            [("Purchase list", "s")] + [(None, "n")] * 7,
+            [("amp.BOM", "s"), ("AMP", "s"), (3, "n")] + [(None, "n")] * 5,
+            [("psu.BOM", "s"), ("PSU\u00b5", "s"), (2, "n")] + [(None, "n")] * 5,
+        ])
+        self.assertEqual(rows[5:], [
+            [("Part", "s"), ("PCB Footprint", "s"), ("amp.BOM x3", "s"), ("psu.BOM x2", "s"), ("Needed", "s"),
+             ("Spares", "s"), ("Order", "s"), ("References", "s")],
+            [("10k", "s"), ("0603", "s"), (2, "n"), (None, "n"), (6, "n"), (3, "n"), (9, "n"),
+             ("amp:R1,amp:R2", "s")],
+            [("10k", "s"), (None, "n"), (None, "n"), (1, "n"), (2, "n"), (1, "n"), (3, "n"), ("psu:R1", "s")],
+            [("1E3", "s"), (None, "n"), (None, "n"), (3, "n"), (6, "n"), (3, "n"), (9, "n"), (None, "n")],
+            [("Not fitted", "s")] + [(None, "n")] * 7,
+            [("0603", "s"), ("DNP", "s"), (1, "n"), (None, "n"), (0, "n"), (0, "n"), (0, "n"), ("amp:C1", "s")],
+        ])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace kelvo {
+
+/// File / Purchase List...: the reports of a build with their board counts (added with
+/// Add..., dropped on the table, or named by AddReports), the spares, the fit-all check
+/// box and Write..., which asks for the file and writes the purchase list through the core.
+class TFormPurchase : public QDialog {
+public:
+    explicit TFormPurchase(QWidget* owner);
+
+    /// Adds reports to the table, each for one board (at most MaxReports in all).
+    void AddReports(const std::vector<std::string>& paths);
+    /// Writes the purchase list of the table's reports at path; boxes tell failures and
+    /// warnings. The workbook is opened when openWorkbook says so.
+    void WriteTo(const std::string& path, bool openWorkbook);
+
+    QTableWidget* Reports = nullptr;
+    QPushButton* AddBtn = nullptr;
+    QPushButton* RemoveBtn = nullptr;
+    QDoubleSpinBox* SparesPercent = nullptr;
+    QSpinBox* SparesExtra = nullptr;
+    QCheckBox* FitAll = nullptr;
+    QPushButton* WriteBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    QLabel* Status = nullptr;
+
+private:
+    void AddBtnClick();
+    void RemoveBtnClick();
+    void WriteBtnClick();
+    void UpdateButtons();
+
+    std::string lastFolder_;
+};
+
+}  // namespace kelvo

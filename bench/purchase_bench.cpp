@@ -1,0 +1,80 @@
+// Is a purchase list of 100 reports as cheap as converting them? The purchase list of 100
+// reports of 1,000 references each against converting the same reports to their two
+// lists, both on files in /dev/shm. Run: build-bench/bench/purchase_bench (see README).
+
+#include "benchreport.h"
+#include "conversion.h"
+#include "purchaselist.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int reportCount = 100;
+constexpr int referenceCount = 1000;
+
+struct Reports {
+    Reports()
+    {
+        char folder[] = "/dev/shm/kelvo-purchase-XXXXXX";
+        if (mkdtemp(folder) == nullptr) std::abort();
+        dir = folder;
+        for (int i = 0; i < reportCount; ++i) {
+            const std::string path = dir + "/board" + std::to_string(i) + ".BOM";
+            std::ofstream(path, std::ios::binary) << kelvo::bench::Report(referenceCount);
+            paths.push_back(path);
+            build.push_back({path, 1 + i % 5});
+        }
+    }
+    ~Reports() { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+    std::vector<std::string> paths;
+    std::vector<kelvo::BuildReport> build;
+};
+
+const Reports& Files()
+{
+    static const Reports reports;
+    return reports;
+}
+
+class Quiet : public kelvo::Reporter {
+public:
+    void Written(const std::string&, const std::string&, kelvo::Output) override {}
+    void Failed(const kelvo::Failure&) override { std::abort(); }
+    void Message(const std::string&, MessageKind, const std::string&) override {}
+};
+
+void ConvertToTwoLists(benchmark::State& state)
+{
+    kelvo::ConvertOptions options;
+    Quiet quiet;
+    kelvo::TBomFile bom;
+    for (auto _ : state) benchmark::DoNotOptimize(kelvo::Convert(Files().paths, options, quiet, bom));
+}
+BENCHMARK(ConvertToTwoLists)->Unit(benchmark::kMillisecond);
+
+void PurchaseList(benchmark::State& state, const char* name)
+{
+    kelvo::PurchaseSettings settings;
+    settings.SparesHundredths = 250;
+    settings.SparesExtra = 2;
+    const std::string path = Files().dir + "/" + name;
+    for (auto _ : state) {
+        const kelvo::PurchaseOutcome outcome = kelvo::WritePurchaseList(Files().build, settings, path, "CP1252");
+        if (!outcome.Written()) std::abort();
+    }
+}
+BENCHMARK_CAPTURE(PurchaseList, csv, "build.csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PurchaseList, xlsx, "build.xlsx")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,442 @@
+#include "purchaselist.h"
+
+#include "bomtext.h"
+#include "celltext.h"
+#include "datetime.h"
+#include "listtable.h"
+#include "reportguard.h"
+#include "writers.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <new>
+#include <unordered_map>
+
+namespace kelvo {
+
+namespace {
+
+bool IsWordSeparator(char c)
+{
+    switch (c) {
+    case ' ': case '\t': case ',': case ';': case '/': case '(': case ')': case '[': case ']': return true;
+    default: return false;
+    }
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+/// A word of a text, and whether only blanks stand between it and the word before.
+struct Word {
+    std::string_view text;
+    bool afterBlanks;
+};
+
+const std::array<std::string_view, 8> notFittedWords = {"DNP", "DNF", "DNI", "DNM", "NOFIT", "NOPOP", "NOSTUFF", "NOLOAD"};
+const std::array<std::array<std::string_view, 3>, 6> notFittedPhrases = {{
+    {"do", "not", "fit"},
+    {"do", "not", "place"},
+    {"do", "not", "populate"},
+    {"not", "fitted", ""},
+    {"no", "stuff", ""},
+    {"no", "load", ""},
+}};
+
+/// Characters a workbook counts in a text: a UTF-8 text's code points; any other text
+/// becomes at most one character per byte, whatever its code page.
+std::size_t CellCharacters(std::string_view text)
+{
+    if (!IsUtf8(text)) return text.size();
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+std::string PlainNumber(std::int64_t n) { return std::to_string(n); }
+
+/// One line of the purchase list while it is gathered.
+struct PartLine {
+    const Item* first = nullptr;  // the item whose texts the line shows
+    std::size_t source = 0;       // and its report
+    bool notFitted = false;
+    std::vector<std::pair<std::size_t, std::int64_t>> perBoard;  // report, quantity per board, by report
+    std::vector<std::pair<std::size_t, const Item*>> items;     // report, item, by report
+};
+
+/// A reference of a report, to find those it lists twice.
+struct RefOfReport {
+    std::size_t hash;
+    std::string_view ref;
+    std::int32_t item;
+    std::size_t seq;  // its place in the report
+};
+
+Failure TooLarge(const PartLine& line)
+{
+    return {Failure::Kind::Overflow, "", "",
+            "the quantities of part \"" + line.first->Part + "\" pass " +
+                PlainNumber(std::numeric_limits<std::int64_t>::max())};
+}
+
+}  // namespace
+
+bool MarksNotFitted(std::string_view text)
+{
+    std::vector<Word> words;
+    for (std::size_t i = 0; i < text.size();) {
+        bool blanks = true;
+        for (; i < text.size() && IsWordSeparator(text[i]); ++i) blanks = blanks && (text[i] == ' ' || text[i] == '\t');
+        const std::size_t start = i;
+        while (i < text.size() && !IsWordSeparator(text[i])) ++i;
+        if (i > start) words.push_back({text.substr(start, i - start), blanks});
+    }
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (words[w].text == "NF") return true;
+        for (const std::string_view word : notFittedWords) {
+            if (SameIgnoringCase(words[w].text, word)) return true;
+        }
+        for (const auto& phrase : notFittedPhrases) {
+            std::size_t n = 0;
+            while (n < phrase.size() && !phrase[n].empty() && w + n < words.size() &&
+                   SameIgnoringCase(words[w + n].text, phrase[n]) && (n == 0 || words[w + n].afterBlanks)) {
+                ++n;
+            }
+            if (n == phrase.size() || phrase[n].empty()) return true;
+        }
+    }
+    return false;
+}
+
+bool ParseCount(std::string_view text, std::int64_t max, std::int64_t& value)
+{
+    if (text.empty() || text.size() > 18) return false;
+    std::int64_t n = 0;
+    for (const char c : text) {
+        if (!IsDigitChar(c)) return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > max) return false;
+    value = n;
+    return true;
+}
+
+bool ParseSparesPercent(std::string_view text, std::int64_t& hundredths)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view decimals = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    std::int64_t units = 0;
+    std::int64_t fraction = 0;
+    // "5", "2.5", "0.07", ".5" and "5." are decimals; ".", "1.234" and "1,5" are not.
+    if (whole.empty() && decimals.empty()) return false;
+    if (!whole.empty() && !ParseCount(whole, PurchaseLimits::MaxSparesHundredths / 100, units)) return false;
+    if (decimals.size() > 2 || (!decimals.empty() && !ParseCount(decimals, 99, fraction))) return false;
+    if (decimals.size() == 1) fraction *= 10;
+    const std::int64_t value = units * 100 + fraction;
+    if (value > PurchaseLimits::MaxSparesHundredths) return false;
+    hundredths = value;
+    return true;
+}
+
+PurchaseFormat PurchaseFormatOf(const std::string& path)
+{
+    const auto endsWith = [&](std::string_view suffix) {
+        return path.size() >= suffix.size() && SameIgnoringCase(std::string_view(path).substr(path.size() - suffix.size()), suffix);
+    };
+    if (endsWith(".xlsx")) return PurchaseFormat::Workbook;
+    if (endsWith(".txt")) return PurchaseFormat::Tab;
+    return PurchaseFormat::Comma;
+}
+
+Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
+                        std::string_view date, bool forWorkbook, FilledTable& table,
+                        std::vector<PurchaseWarning>& warnings)
+{
+    ExtraColumnsByName columns;
+    for (const PurchaseSource& source : sources) columns.Add(*source.Bom);
+
+    // Parts in the order they first appear; a fitted and a not-fitted part never share a
+    // line, as every text of the part decides which it is.
+    std::vector<PartLine> lines;
+    std::unordered_map<PartKey, std::size_t, PartKey::Hash> lineOf;
+    std::vector<RefOfReport> refsOfReport;  // reused from report to report
+    for (std::size_t r = 0; r < sources.size(); ++r) {
+        const std::string& report = sources[r].Path;
+        refsOfReport.clear();
+        for (const Item& item : sources[r].Bom->Items) {
+            const auto [at, added] = lineOf.emplace(PartKey::Of(item, columns, r), lines.size());
+            if (added) {
+                PartLine line;
+                line.first = &item;
+                line.source = r;
+                line.notFitted = !settings.FitAll &&
+                                 (MarksNotFitted(item.Part) ||
+                                  std::any_of(item.Extra.begin(), item.Extra.end(),
+                                              [](const std::string& field) { return MarksNotFitted(field); }));
+                lines.push_back(std::move(line));
+            }
+            PartLine& line = lines[at->second];
+            if (line.perBoard.empty() || line.perBoard.back().first != r) line.perBoard.emplace_back(r, 0);
+            line.perBoard.back().second += item.Qty;  // 9,999 items of 32 bits each: no overflow
+            line.items.emplace_back(r, &item);
+            for (const std::string& ref : item.Refs) {
+                if (!ref.empty()) refsOfReport.push_back({std::hash<std::string_view>()(ref), ref, item.No, refsOfReport.size()});
+            }
+            if (!item.Refs.empty() && item.Qty != static_cast<std::int64_t>(item.Refs.size())) {
+                warnings.push_back({report, "warning: item " + PlainNumber(item.No) + " states quantity " +
+                                                PlainNumber(item.Qty) + " but lists " + PlainNumber(static_cast<std::int64_t>(item.Refs.size())) +
+                                                (item.Refs.size() == 1 ? " reference" : " references")});
+            }
+        }
+        // A reference twice in one report: each later one is named with the item of the
+        // first, in report order. Sorted by hash first, so that texts are compared only
+        // where they are likely the same.
+        std::sort(refsOfReport.begin(), refsOfReport.end(), [](const RefOfReport& x, const RefOfReport& y) {
+            if (x.hash != y.hash) return x.hash < y.hash;
+            if (x.ref != y.ref) return x.ref < y.ref;
+            return x.seq < y.seq;
+        });
+        std::vector<std::pair<std::size_t, std::string>> twice;
+        for (std::size_t i = 1, first = 0; i < refsOfReport.size(); ++i) {
+            if (refsOfReport[i].hash != refsOfReport[first].hash || refsOfReport[i].ref != refsOfReport[first].ref) {
+                first = i;
+                continue;
+            }
+            twice.emplace_back(refsOfReport[i].seq, "warning: reference " + std::string(refsOfReport[i].ref) +
+                                                        " of item " + PlainNumber(refsOfReport[i].item) +
+                                                        " is listed in item " + PlainNumber(refsOfReport[first].item) +
+                                                        " too");
+        }
+        std::sort(twice.begin(), twice.end());
+        for (auto& warning : twice) warnings.push_back({report, std::move(warning.second)});
+    }
+
+    // Reports of the same file name are told apart by their paths as given.
+    std::vector<std::string> shown(sources.size());
+    std::vector<std::string> prefix(sources.size());
+    for (std::size_t r = 0; r < sources.size(); ++r) {
+        const std::string& path = sources[r].Path;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const bool shared = std::any_of(sources.begin(), sources.end(), [&](const PurchaseSource& other) {
+            return &other != &sources[r] && other.Path.substr(other.Path.rfind('/') + 1) == name;
+        });
+        shown[r] = shared ? path : name;
+        prefix[r] = BaseName(shown[r]) + ":";
+    }
+
+    table.AddBlockLine("Purchase list");
+    for (std::size_t r = 0; r < sources.size(); ++r) {
+        table.AddBlockLine({Cell::Of(sources[r].Path, Cell::Origin::Path), Cell::OfReport(sources[r].Bom->Title, r),
+                            Cell::OfNumber(sources[r].Boards)});
+    }
+    table.AddBlockLine({Cell::Of(date, Cell::Origin::Date)});
+
+    table.AddColumn("Part");
+    const std::size_t extras = columns.Names().size();
+    for (std::size_t c = 0; c < extras; ++c) {
+        std::size_t from = 0;
+        while (from + 1 < sources.size() && columns.FieldOf(from, c) == std::string_view::npos) ++from;
+        table.AddColumn(columns.Names()[c], Cell::Origin::Report, static_cast<std::uint32_t>(from));
+    }
+    for (std::size_t r = 0; r < sources.size(); ++r) {
+        table.AddColumn(shown[r] + " x" + PlainNumber(sources[r].Boards), Cell::Origin::Path);
+    }
+    for (const char* column : {"Needed", "Spares", "Order", "References"}) table.AddColumn(column);
+
+    const bool prefixed = sources.size() > 1;
+    std::vector<std::string_view> sorted;  // one report's references of a line, reused
+    const auto addLine = [&](PartLine& line) -> Result {
+        const auto source = static_cast<std::uint32_t>(line.source);
+        table.NewRow();
+        table.Add(Cell::OfReport(line.first->Part, source));
+        for (std::size_t c = 0; c < extras; ++c) table.Add(Cell::OfReport(columns.Field(line.source, *line.first, c), source));
+        std::int64_t needed = 0;
+        auto perBoard = line.perBoard.begin();
+        for (std::size_t r = 0; r < sources.size(); ++r) {
+            if (perBoard == line.perBoard.end() || perBoard->first != r) {
+                table.Add(Cell::Of(""));
+                continue;
+            }
+            table.AddNumber(perBoard->second);
+            std::int64_t boards = 0;
+            if (__builtin_mul_overflow(perBoard->second, sources[r].Boards, &boards) ||
+                __builtin_add_overflow(needed, boards, &needed)) {
+                return TooLarge(line);
+            }
+            ++perBoard;
+        }
+        if (line.notFitted) needed = 0;
+        // Spares are extra + ceil(needed * percent / 100), exactly: the percent is in
+        // hundredths, so the share is needed * hundredths / 10,000 rounded up.
+        std::int64_t spares = 0;
+        if (needed > 0) {
+            const std::int64_t p = settings.SparesHundredths;
+            std::int64_t share = 0;
+            if (__builtin_mul_overflow(needed / 10000, p, &share) ||
+                __builtin_add_overflow(share, ((needed % 10000) * p + 9999) / 10000, &share) ||
+                __builtin_add_overflow(share, settings.SparesExtra, &spares)) {
+                return TooLarge(line);
+            }
+        }
+        std::int64_t order = 0;
+        if (__builtin_add_overflow(needed, spares, &order)) return TooLarge(line);
+        table.AddNumber(needed);
+        table.AddNumber(spares);
+        table.AddNumber(order);
+
+        // The references of each report in natural order, reports in the order given.
+        std::string refs;
+        std::size_t characters = 0;
+        std::size_t count = 0;
+        bool ascii = true;
+        const std::size_t room = PurchaseLimits::MaxCellCharacters;
+        std::size_t cut = std::string::npos;  // where the last whole reference that fits ends
+        for (auto begin = line.items.begin(); begin != line.items.end();) {
+            const std::size_t r = begin->first;
+            sorted.clear();
+            for (; begin != line.items.end() && begin->first == r; ++begin) {
+                sorted.insert(sorted.end(), begin->second->Refs.begin(), begin->second->Refs.end());
+            }
+            std::stable_sort(sorted.begin(), sorted.end(), NaturalLess);
+            for (const std::string_view ref : sorted) {
+                const std::size_t before = refs.size();
+                if (!refs.empty()) refs += ',';
+                if (prefixed) refs += prefix[r];
+                refs += ref;
+                ++count;
+                if (!forWorkbook) continue;
+                const std::string_view piece = std::string_view(refs).substr(before);
+                ascii = ascii && std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                characters += CellCharacters(piece);
+                // ",..." must still fit after the last reference kept.
+                if (cut == std::string::npos && characters + 4 > room) cut = before;
+            }
+        }
+        if (forWorkbook && characters > room) {
+            const std::size_t shownRefs = static_cast<std::size_t>(std::count(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(cut), ',')) + (cut > 0 ? 1 : 0);
+            refs.resize(cut);
+            refs += cut > 0 ? ",..." : "...";
+            warnings.push_back({std::string(), "warning: the references of part \"" + line.first->Part + "\" are cut after " +
+                                                   PlainNumber(static_cast<std::int64_t>(shownRefs)) + " of " +
+                                                   PlainNumber(static_cast<std::int64_t>(count)) +
+                                                   ": a workbook cell holds 32767 characters"});
+        }
+        // A cell holds one report's texts; references of several reports read as they
+        // stand where all are ASCII, else by the rule of the report the line came from.
+        const bool own = prefixed && ascii && forWorkbook;
+        table.AddText(std::move(refs), own ? Cell::Origin::Own : Cell::Origin::Report, own ? 0 : source);
+        return std::nullopt;
+    };
+
+    for (PartLine& line : lines) {
+        if (line.notFitted) continue;
+        if (Result failed = addLine(line)) return failed;
+    }
+    if (std::any_of(lines.begin(), lines.end(), [](const PartLine& line) { return line.notFitted; })) {
+        table.NewRow();
+        table.Add(Cell::Of("Not fitted"));
+        for (PartLine& line : lines) {
+            if (!line.notFitted) continue;
+            if (Result failed = addLine(line)) return failed;
+        }
+    }
+    return std::nullopt;
+}
+
+PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const PurchaseSettings& settings,
+                                  const std::string& path, const std::string& encoding)
+{
+    PurchaseOutcome outcome;
+    const auto listFails = [&](Failure failure) {
+        failure.report = path;
+        outcome.Failures.push_back(std::move(failure));
+        return outcome;
+    };
+    if (reports.size() > PurchaseLimits::MaxReports) {
+        return listFails({Failure::Kind::FileError, "", "", "more than 100 reports"});
+    }
+    for (const BuildReport& report : reports) {
+        if (report.Boards < 0 || report.Boards > PurchaseLimits::MaxBoards) {
+            return listFails({Failure::Kind::FileError, "", report.Path, "boards not from 0 to 1000000"});
+        }
+    }
+    if (settings.SparesHundredths < 0 || settings.SparesHundredths > PurchaseLimits::MaxSparesHundredths ||
+        settings.SparesExtra < 0 || settings.SparesExtra > PurchaseLimits::MaxSparesExtra) {
+        return listFails({Failure::Kind::FileError, "", "", "spares out of bounds"});
+    }
+
+    std::vector<TBomFile> boms(reports.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const std::string& report = reports[i].Path;
+        const auto failed = [&](Failure failure) {
+            failure.report = report;
+            outcome.Failures.push_back(std::move(failure));
+        };
+        try {
+            // Every report stays in memory until the list is written: their sum is bounded.
+            struct stat info {};
+            if (stat(report.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                total += static_cast<std::size_t>(info.st_size);
+                if (total > PurchaseLimits::MaxReportBytes) {
+                    failed({Failure::Kind::FileError, report, report, "the reports are larger than 256 MiB in all"});
+                    continue;
+                }
+            }
+            if (Result read = boms[i].ReadBom(report)) failed(*read);
+        } catch (const std::bad_alloc&) {
+            failed({Failure::Kind::OutOfMemory, report, "", ""});
+        }
+    }
+    if (!outcome.Failures.empty()) return outcome;
+
+    try {
+        std::vector<PurchaseSource> sources;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            sources.push_back({&boms[i], reports[i].Path, reports[i].Boards});
+            paths.push_back(reports[i].Path);
+        }
+        const PurchaseFormat format = PurchaseFormatOf(path);
+        const std::string date = NowText();
+        FilledTable table("Purchase list");
+        std::vector<PurchaseWarning> warnings;
+        if (Result failed = MakePurchaseList(sources, settings, date, format == PurchaseFormat::Workbook, table, warnings)) {
+            return listFails(*failed);
+        }
+        for (PurchaseWarning& warning : warnings) {
+            if (warning.Report.empty()) warning.Report = path;
+        }
+        const std::string harm =
+            ReportGuard(paths).Harm(path, paths.size(), format == PurchaseFormat::Workbook ? "the workbook" : "the list");
+        if (!harm.empty()) return listFails({Failure::Kind::FileError, "", path, harm});
+        Result written;
+        if (format == PurchaseFormat::Workbook) {
+            std::vector<WorkbookSource> books;
+            for (std::size_t i = 0; i < reports.size(); ++i) books.push_back({&boms[i], reports[i].Path});
+            std::vector<Undecoded> undecoded;
+            written = WriteWorkbook({&table}, books, path, encoding, undecoded);
+            for (std::size_t i = 0; !written && i < undecoded.size(); ++i) {
+                const std::string text = UndecodedWarning(undecoded[i], encoding, path);
+                if (!text.empty()) warnings.push_back({reports[i].Path, text});
+            }
+        } else {
+            written = WriteList(table, path, format == PurchaseFormat::Tab ? "\t" : ",");
+        }
+        if (written) return listFails(*written);
+        outcome.Warnings = std::move(warnings);
+    } catch (const std::bad_alloc&) {
+        return listFails({Failure::Kind::OutOfMemory, "", "", ""});
+    }
+    return outcome;
+}
+
+}  // namespace kelvo

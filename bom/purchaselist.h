@@ -1,0 +1,102 @@
+#pragma once
+
+// The purchase list of a build: several reports, each for a number of boards, merged into
+// one line per part with the quantities to order, spares included and parts marked as not
+// fitted kept apart. One table both writers take, built here for both programs.
+
+#include "bomfile.h"
+#include "failure.h"
+#include "table.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+/// The bounds of a purchase list: with them no total can pass 64 bits unnoticed.
+struct PurchaseLimits {
+    static constexpr std::size_t MaxReports = 100;
+    static constexpr std::int64_t MaxBoards = 1000000;
+    static constexpr std::int64_t MaxSparesExtra = 1000000;
+    static constexpr std::int64_t MaxSparesHundredths = 100000;  ///< 1,000 %
+    static constexpr std::size_t MaxReportBytes = 256u << 20;     ///< all reports together
+    static constexpr std::size_t MaxCellCharacters = 32767;       ///< the most a workbook cell holds
+};
+
+/// A report of the build, as named, and how many boards are built from it.
+struct BuildReport {
+    std::string Path;
+    std::int64_t Boards = 1;
+};
+
+struct PurchaseSettings {
+    std::int64_t SparesHundredths = 0;  ///< the spares percent in hundredths (2.5 % is 250)
+    std::int64_t SparesExtra = 0;       ///< spares added to every part that is needed
+    bool FitAll = false;                ///< no part counts as not fitted
+};
+
+/// Something the buyer must know though the list was written: Report is the report it
+/// concerns, or the purchase list itself.
+struct PurchaseWarning {
+    std::string Report;
+    std::string Text;
+};
+
+/// True when the text marks a part as not fitted: it holds, as a whole word (case ignored;
+/// words are cut at blanks, commas, semicolons, slashes and brackets, a hyphen or an
+/// underscore joins), DNP, DNF, DNI, DNM, NOFIT, NOPOP, NOSTUFF, NOLOAD, or the words "do
+/// not fit", "do not place", "do not populate", "not fitted", "no stuff", "no load" with
+/// blanks between them, or NF in capitals (so "100 nF" is fitted).
+bool MarksNotFitted(std::string_view text);
+
+/// "2.5" -> 250: a decimal from 0 to 1,000 with at most two decimals, digits and one
+/// point only. False for anything else.
+bool ParseSparesPercent(std::string_view text, std::int64_t& hundredths);
+/// A whole number from 0 to max, digits only. False for anything else.
+bool ParseCount(std::string_view text, std::int64_t max, std::int64_t& value);
+
+/// A report already read, with its boards; Bom and Path outlive the table.
+struct PurchaseSource {
+    const TBomFile* Bom = nullptr;
+    std::string Path;
+    std::int64_t Boards = 1;
+};
+
+/// The purchase list of the reports: the header block (title, a line per report with its
+/// path, title and boards, the date-time line), the columns Part, the extra columns by
+/// name, a quantity per board for each report, Needed, Spares, Order, References, and a
+/// line per part in the order parts first appear, parts not fitted last under a line "Not
+/// fitted". forWorkbook cuts a References cell longer than a workbook cell holds at the
+/// last whole reference that fits, then "...", with a warning naming the part. Warnings
+/// of the reports (a stated quantity that is not the count of references, a reference
+/// twice) go to warnings. Fails only with Overflow where a total would pass 64 bits. The
+/// table views texts of the reports and of date.
+Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
+                        std::string_view date, bool forWorkbook, FilledTable& table,
+                        std::vector<PurchaseWarning>& warnings);
+
+/// Which file a purchase list path makes: a workbook for ".xlsx", a tab-separated list for
+/// ".txt", else a comma-separated list (letter case ignored).
+enum class PurchaseFormat { Comma, Tab, Workbook };
+PurchaseFormat PurchaseFormatOf(const std::string& path);
+
+/// What writing a purchase list came to: every failure (each report that could not be
+/// read, or the list itself) and every warning; nothing is written when a report fails.
+struct PurchaseOutcome {
+    std::vector<Failure> Failures;
+    std::vector<PurchaseWarning> Warnings;
+    bool Written() const { return Failures.empty(); }
+};
+
+/// The one road both programs take: reads every report (at most MaxReports, each within
+/// a report's limits, MaxReportBytes in all), makes the purchase list and writes it at
+/// path as PurchaseFormatOf says, the workbook's report texts decoded from encoding where
+/// a report is not UTF-8. The list replaces an older one safely, never one of its reports
+/// or a file a spreadsheet has open, and a workbook is read back first.
+PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const PurchaseSettings& settings,
+                                  const std::string& path, const std::string& encoding);
+
+}  // namespace kelvo

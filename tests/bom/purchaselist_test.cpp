@@ -1,0 +1,261 @@
+// The purchase list: reports merged by part with their board counts, spares, parts not
+// fitted, the warnings a buyer needs, and the one road that reads, guards and writes.
+
+#include "purchaselist.h"
+#include "testfiles.h"
+#include "writers.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace kelvo {
+namespace {
+
+/// Reports parsed from literals, made into a purchase list and formatted as a list.
+class Build {
+public:
+    void AddReport(const std::string& path, const std::string& text, std::int64_t boards = 1)
+    {
+        boms_.emplace_back();
+        ASSERT_FALSE(boms_.back().Parse(text)) << path;
+        sources_.push_back({&boms_.back(), path, boards});
+    }
+
+    /// The list's bytes from its column header line on, or the failure's text.
+    std::string Body(const PurchaseSettings& settings = {}, bool forWorkbook = false)
+    {
+        FilledTable table("Purchase list");
+        warnings.clear();
+        if (Result failed = MakePurchaseList(sources_, settings, "DATE", forWorkbook, table, warnings)) {
+            return failed->Text() + " (" + failed->reason + ")";
+        }
+        std::string bytes;
+        EXPECT_FALSE(FormatList(table, ",", bytes));
+        whole = bytes;
+        return test::ListBody(bytes);
+    }
+
+    std::string Warnings() const
+    {
+        std::string all;
+        for (const PurchaseWarning& warning : warnings) all += warning.Report + ": " + warning.Text + "\n";
+        return all;
+    }
+
+    std::vector<PurchaseWarning> warnings;
+    std::string whole;
+
+private:
+    std::deque<TBomFile> boms_;
+    std::vector<PurchaseSource> sources_;
+};
+
+class PurchaseListTest : public testing::Test, public Build {};
+
+const char* const ampReport =
+    "AMP REV A\r\n"
+    "Item\tQuantity\tReference\tPart\tPCB Footprint\r\n"
+    "1\t3\tR10,R2,R1\t10k\t0603\r\n"
+    "2\t1\tC1\t100n\t0603\r\n"
+    "3\t1\t\tPCB AMP\r\n"
+    "4\t1\tR3\t10k\t0805\r\n"
+    "5\t2\tC2,C3\t100n\t0603\r\n";
+
+const char* const psuReport =
+    "PSU\r\n"
+    "Item\tQuantity\tReference\tPart\tValue note\tPCB Footprint\r\n"
+    "1\t2\tC1,C2\t100n\t\t0603\r\n"
+    "2\t4\t\tM3 screw\r\n"
+    "3\t1\tU1\tLM317\tTO-220\r\n"
+    "4\t1\tR1\t10k\t\t0603\r\n";
+
+TEST_F(PurchaseListTest, SumsEachPartOverReportsTimesTheirBoards)
+{
+    AddReport("pcb/amp.BOM", ampReport, 3);
+    AddReport("psu.BOM", psuReport, 2);
+    EXPECT_EQ(Body(),
+              "Part,PCB Footprint,Value note,amp.BOM x3,psu.BOM x2,Needed,Spares,Order,References\r\n"
+              "10k,0603,,3,1,11,0,11,\"amp:R1,amp:R2,amp:R10,psu:R1\"\r\n"
+              "100n,0603,,3,2,13,0,13,\"amp:C1,amp:C2,amp:C3,psu:C1,psu:C2\"\r\n"
+              "PCB AMP,,,1,,3,0,3,\r\n"
+              "10k,0805,,1,,3,0,3,amp:R3\r\n"
+              "M3 screw,,,,4,8,0,8,\r\n"
+              "LM317,,TO-220,,1,2,0,2,psu:U1\r\n");
+    EXPECT_EQ(whole.substr(0, whole.find("\r\n\r\n")),
+              "Purchase list\r\npcb/amp.BOM,AMP REV A,3\r\npsu.BOM,PSU,2\r\nDATE");
+    EXPECT_EQ(Warnings(), "");
+}
+
+TEST(PurchaseListSpares, PercentRoundedUpPlusExtra)
+{
+    struct Case {
+        std::int32_t qty;
+        std::int64_t boards;
+        std::int64_t hundredths;
+        std::int64_t extra;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, "10k,1,1,0,1,R1"},
+        {1, 10000, 7, 0, "10k,1,10000,7,10007,R1"},        // 0.07 % of 10,000
+        {1, 10001, 7, 0, "10k,1,10001,8,10009,R1"},        // 7.0007 rounds up
+        {1, 3, 500, 2, "10k,1,3,3,6,R1"},                 // 5 % of 3 is one part, plus 2
+        {1, 0, 500, 2, "10k,1,0,0,0,R1"},                 // nothing needed, no spares
+        {1, 1000000, 100000, 1000000, "10k,1,1000000,11000000,12000000,R1"},
+    };
+    for (const Case& c : cases) {
+        Build fresh;
+        fresh.AddReport("a.BOM", "A\r\n1\t" + std::to_string(c.qty) + "\tR1\t10k\r\n", c.boards);
+        PurchaseSettings settings;
+        settings.SparesHundredths = c.hundredths;
+        settings.SparesExtra = c.extra;
+        const std::string body = fresh.Body(settings);
+        EXPECT_EQ(body.substr(body.find("\r\n") + 2), std::string(c.line) + "\r\n") << c.boards << " " << c.hundredths;
+    }
+}
+
+TEST_F(PurchaseListTest, TotalsPast64BitsFailInsteadOfWrapping)
+{
+    std::string text = "BIG\r\n";
+    for (int i = 1; i <= 9000; ++i) text += std::to_string(i) + "\t2147483647\t\tscrew\r\n";
+    AddReport("a.BOM", text, 1000000);
+    EXPECT_EQ(Body(), "parts count overflow (the quantities of part \"screw\" pass 9223372036854775807)");
+}
+
+TEST_F(PurchaseListTest, PartsNotFittedComeLastWithNothingToOrder)
+{
+    AddReport("a.BOM",
+              "A\r\n"
+              "1\t1\tR1\t10k DNP\r\n"
+              "2\t2\tR2,R3\t10k\r\n"
+              "3\t1\tC1\t100n\tDo not fit\r\n"
+              "4\t1\tC2\t100 nF\r\n"
+              "5\t1\tR4\t10k DNP\r\n",
+              2);
+    PurchaseSettings settings;
+    settings.SparesExtra = 1;
+    EXPECT_EQ(Body(settings),
+              "Part,Column 5,a.BOM x2,Needed,Spares,Order,References\r\n"
+              "10k,,2,4,1,5,\"R2,R3\"\r\n"
+              "100 nF,,1,2,1,3,C2\r\n"
+              "Not fitted\r\n"
+              "10k DNP,,2,0,0,0,\"R1,R4\"\r\n"
+              "100n,Do not fit,1,0,0,0,C1\r\n");
+    settings.FitAll = true;
+    EXPECT_EQ(Body(settings),
+              "Part,Column 5,a.BOM x2,Needed,Spares,Order,References\r\n"
+              "10k DNP,,2,4,1,5,\"R1,R4\"\r\n"
+              "10k,,2,4,1,5,\"R2,R3\"\r\n"
+              "100n,Do not fit,1,2,1,3,C1\r\n"
+              "100 nF,,1,2,1,3,C2\r\n");
+}
+
+TEST(NotFittedWords, WholeWordsOnly)
+{
+    const struct {
+        const char* text;
+        bool notFitted;
+    } cases[] = {
+        {"DNP", true}, {"dnp", true}, {"10k DNP", true}, {"0,DNM", true}, {"(DNF)", true}, {"[dni]", true},
+        {"10k;NoFit", true}, {"NOPOP/10k", true}, {"nostuff", true}, {"NOLOAD", true}, {"do not fit", true},
+        {"Do Not Place", true}, {"DO NOT POPULATE", true}, {"10k (not fitted)", true}, {"No Stuff", true},
+        {"no\tload", true}, {"NF", true}, {"10k NF", true},
+        {"DNPX", false}, {"10nF", false}, {"NF2", false}, {"100 nF", false}, {"nf", false}, {"DNP-1", false},
+        {"R_DNP", false}, {"do not", false}, {"do,not fit", false}, {"not-fitted", false}, {"fitted", false},
+        {"", false}, {"NOFITTING", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MarksNotFitted(c.text), c.notFitted) << c.text;
+}
+
+TEST_F(PurchaseListTest, ReferencesInNaturalOrderPerReportAndPathsWhereFileNamesMeet)
+{
+    AddReport("a/design.BOM", "A\r\n1\t4\tR10,C1A,R2,C1\t10k\r\n", 3);
+    AddReport("b/design.BOM", "B\r\n1\t1\tR1\t10k\r\n", 1);
+    EXPECT_EQ(Body(), "Part,a/design.BOM x3,b/design.BOM x1,Needed,Spares,Order,References\r\n"
+                      "10k,4,1,13,0,13,\"a/design:C1,a/design:C1A,a/design:R2,a/design:R10,b/design:R1\"\r\n");
+}
+
+TEST_F(PurchaseListTest, WarnsOfQuantitiesThatAreNotTheReferencesAndOfReferencesTwice)
+{
+    AddReport("a.BOM",
+              "A\r\n"
+              "1\t3\tR1,R2\t10k\r\n"
+              "2\t1\tR2\t1k\r\n"
+              "3\t5\t\tscrew\r\n"
+              "4\t1\tC1\t100n\r\n");
+    EXPECT_EQ(Body(), "Part,a.BOM x1,Needed,Spares,Order,References\r\n"
+                      "10k,3,3,0,3,\"R1,R2\"\r\n"
+                      "1k,1,1,0,1,R2\r\n"
+                      "screw,5,5,0,5,\r\n"
+                      "100n,1,1,0,1,C1\r\n");
+    EXPECT_EQ(Warnings(), "a.BOM: warning: item 1 states quantity 3 but lists 2 references\n"
+                          "a.BOM: warning: reference R2 of item 2 is listed in item 1 too\n");
+}
+
+TEST_F(PurchaseListTest, AWorkbookCellEndsAtTheLastWholeReferenceThatFits)
+{
+    std::string refs;
+    for (int i = 1; i <= 9000; ++i) refs += (i > 1 ? ",R" : "R") + std::to_string(i);
+    AddReport("a.BOM", "A\r\n1\t9000\t" + refs + "\t10k\r\n");
+    EXPECT_NE(Body().find(refs), std::string::npos) << "a delimited list keeps every reference";
+    const std::string cut = Body({}, true);
+    const std::string cell = cut.substr(cut.find("\"R1,"));
+    EXPECT_EQ(cell.size() - 4, 32766u);  // quotes and CR LF; ",R5646" would not leave room for ",..."
+    EXPECT_EQ(cell.substr(cell.size() - 19), ",R5644,R5645,...\"\r\n");
+    EXPECT_EQ(Warnings(), ": warning: the references of part \"10k\" are cut after 5645 of 9000: a workbook cell "
+                          "holds 32767 characters\n");
+}
+
+TEST(PurchaseSettingsText, PercentAndCounts)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        std::int64_t hundredths;
+    } percents[] = {{"5", true, 500},   {"2.5", true, 250}, {"0.07", true, 7},  {".5", true, 50},
+                    {"1000", true, 100000}, {"0", true, 0}, {"1000.01", false, 0}, {"1.234", false, 0},
+                    {"1,5", false, 0},  {"-1", false, 0},   {"", false, 0},     {".", false, 0},
+                    {"5%", false, 0},   {" 5", false, 0}};
+    for (const auto& c : percents) {
+        std::int64_t value = -1;
+        EXPECT_EQ(ParseSparesPercent(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.hundredths) << c.text;
+        }
+    }
+    std::int64_t count = -1;
+    EXPECT_TRUE(ParseCount("1000000", 1000000, count));
+    EXPECT_EQ(count, 1000000);
+    for (const char* bad : {"1000001", "-1", "+1", "1.0", "", "99999999999999999999"}) {
+        EXPECT_FALSE(ParseCount(bad, 1000000, count)) << bad;
+    }
+}
+
+class WritePurchaseListTest : public testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+TEST_F(WritePurchaseListTest, NothingIsWrittenWhenAReportFailsOrTheListWouldReplaceOne)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    PurchaseOutcome outcome = WritePurchaseList({{dir / "amp.BOM", 1}, {dir / "gone.BOM", 1}}, {}, dir / "b.csv", "CP1252");
+    ASSERT_EQ(outcome.Failures.size(), 1u);
+    EXPECT_EQ(outcome.Failures[0].report, dir / "gone.BOM");
+    EXPECT_EQ(outcome.Failures[0].Text(), "File Error...");
+    EXPECT_FALSE(test::Exists(dir / "b.csv"));
+
+    outcome = WritePurchaseList({{dir / "amp.BOM", 1}}, {}, dir / "amp.BOM", "CP1252");
+    ASSERT_EQ(outcome.Failures.size(), 1u);
+    EXPECT_EQ(outcome.Failures[0].Detail(), dir / "amp.BOM" + ": the list would replace the BOM " + dir / "amp.BOM" +
+                                                " of this run");
+    EXPECT_EQ(test::ReadBytes(dir / "amp.BOM"), ampReport);
+
+    outcome = WritePurchaseList({{dir / "amp.BOM", 2}}, {}, dir / "b.txt", "CP1252");
+    EXPECT_TRUE(outcome.Written());
+    EXPECT_EQ(test::ListBody(test::ReadBytes(dir / "b.txt")).substr(0, 40), "Part\tPCB Footprint\tamp.BOM x2\tNeeded\tSpa");
+}
+
+}  // namespace
+}  // namespace kelvo

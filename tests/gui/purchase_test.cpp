@@ -1,0 +1,182 @@
+// File / Purchase List...: the dialog driven through its real widgets, writing the same
+// bytes as kelvo-convert.
+
+#include "KelvoMain.h"
+#include "application.h"
+#include "guitest.h"
+#include "purchasedialog.h"
+#include "testfiles.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+using test::MessageBox;
+using test::ModalScript;
+
+const char* const ampReport = "AMP\r\nItem\tQuantity\tReference\tPart\r\n1\t3\tR1,R2\t10k\r\n2\t1\tC1\t1u DNP\r\n";
+const char* const psuReport = "PSU\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tR1\t10k\r\n2\t2\t\tscrew\r\n";
+
+/// Answers a file dialog with a path typed into its file name box.
+ModalScript::Step TypeFile(const QString& title, const std::string& path)
+{
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        EXPECT_EQ(dialog->windowTitle(), title);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(ToQt(path));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << path;
+            dialog->reject();
+        }
+    };
+}
+
+/// The list's bytes with the date-time line (the last line of the header block) masked.
+std::string MaskedDate(const std::string& list)
+{
+    const std::size_t end = list.find("\r\n\r\n");
+    const std::size_t start = list.rfind("\r\n", end - 1) + 2;
+    return list.substr(0, start) + "<now>" + list.substr(end);
+}
+
+class PurchaseDialogTest : public testing::Test {
+protected:
+    PurchaseDialogTest()
+    {
+        Application->ExeName = dir / "kelvo";
+        form = new TFormMain;
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    ~PurchaseDialogTest() override { delete form; }
+
+    TFormPurchase* Open()
+    {
+        form->PurchaseList1->trigger();
+        auto* dialog = form->findChild<TFormPurchase*>();
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog != nullptr && QTest::qWaitForWindowExposed(dialog));
+        return dialog;
+    }
+    static void SetBoards(TFormPurchase* dialog, int row, int boards)
+    {
+        auto* spin = static_cast<QSpinBox*>(dialog->Reports->cellWidget(row, 1));
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::number(boards));
+        EXPECT_EQ(spin->value(), boards);
+    }
+
+    test::TempDir dir;
+    TFormMain* form = nullptr;
+};
+
+TEST_F(PurchaseDialogTest, TheFileMenuOpensItAboveTheSeparator)
+{
+    const QList<QAction*> actions = form->File1->actions();
+    ASSERT_GE(actions.size(), 4);
+    EXPECT_EQ(actions[0], form->Open1);
+    EXPECT_EQ(actions[1]->text(), "&Purchase List...");
+    EXPECT_TRUE(actions[3]->isSeparator());  // after File / Code Page...
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), form);  // transient for the main window
+    EXPECT_TRUE(dialog->windowFlags() & Qt::CustomizeWindowHint);  // the buttons as given, no minimise
+    EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dialog->windowTitle(), "Purchase List");
+    EXPECT_FALSE(dialog->WriteBtn->isEnabled());
+}
+
+TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    test::WriteBytes(dir / "psu.BOM", psuReport);
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    {
+        ModalScript script{TypeFile("Add BOM Files...", dir / "amp.BOM")};
+        QTest::mouseClick(dialog->AddBtn, Qt::LeftButton);
+    }
+    // The second report comes by a drop on the table.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(ToQt(dir / "psu.BOM")), QUrl::fromLocalFile(ToQt(dir.Path()))});
+    const QPoint at = dialog->Reports->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog->Reports->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog->Reports->viewport(), &drop);
+    ASSERT_EQ(dialog->Reports->rowCount(), 2);  // the folder is no report
+    EXPECT_EQ(dialog->Reports->item(1, 0)->text(), ToQt(dir / "psu.BOM"));
+
+    SetBoards(dialog, 0, 3);
+    SetBoards(dialog, 1, 2);
+    dialog->SparesPercent->setValue(5);
+    dialog->SparesExtra->setValue(1);
+    {
+        ModalScript script{TypeFile("Write Purchase List...", dir / "build.csv"),
+                           MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+                                      nullptr, {}, "amp.BOM")};
+        QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
+        EXPECT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+    EXPECT_EQ(dialog->Status->text(), "Written: build.csv");
+
+    const test::ProcessResult cli =
+        test::RunProcess(KELVO_CONVERT,
+                         {"--purchase-list", dir / "cli.csv", "--spares", "5", "--spares-extra", "1", "--boards", "3",
+                          dir / "amp.BOM", "--boards", "2", dir / "psu.BOM"},
+                         dir.Path());
+    EXPECT_EQ(cli.exitCode, 0) << cli.err;
+    const std::string written = test::ReadBytes(dir / "build.csv");
+    EXPECT_EQ(MaskedDate(written), MaskedDate(test::ReadBytes(dir / "cli.csv")));
+    EXPECT_EQ(test::ListBody(written), "Part,amp.BOM x3,psu.BOM x2,Needed,Spares,Order,References\r\n"
+                                       "10k,3,1,11,2,13,\"amp:R1,amp:R2,psu:R1\"\r\n"
+                                       "screw,,2,4,2,6,\r\n"
+                                       "Not fitted\r\n"
+                                       "1u DNP,1,,0,0,0,amp:C1\r\n");
+
+    // Fit all, and a report gone meanwhile: a box names it, nothing is written.
+    dialog->FitAll->setChecked(true);
+    test::WriteBytes(dir / "build.csv", "old");
+    std::remove((dir / "psu.BOM").c_str());
+    {
+        ModalScript script{MessageBox("File Error...", QMessageBox::Critical, nullptr,
+                                      ToQt(dir / "psu.BOM" + "\n" + dir / "psu.BOM" + ": No such file or directory"),
+                                      "psu.BOM could not be read: No such file or directory")};
+        dialog->WriteTo(dir / "build.csv", false);
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "build.csv"), "old");
+    EXPECT_EQ(dialog->Status->text(), "Not written");
+
+    dialog->Reports->selectRow(1);
+    QTest::mouseClick(dialog->RemoveBtn, Qt::LeftButton);
+    ASSERT_EQ(dialog->Reports->rowCount(), 1);
+    {
+        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+                                      nullptr, {}, "amp.BOM")};
+        dialog->WriteTo(dir / "build.txt", false);
+    }
+    EXPECT_EQ(test::ListBody(test::ReadBytes(dir / "build.txt")),
+              "Part\tamp.BOM x3\tNeeded\tSpares\tOrder\tReferences\r\n"
+              "10k\t3\t9\t2\t11\tR1,R2\r\n"
+              "1u DNP\t1\t3\t2\t5\tC1\r\n");
+}
+
+}  // namespace
+}  // namespace kelvo
