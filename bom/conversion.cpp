@@ -88,16 +88,11 @@ private:
     std::vector<Written> outputs_;
 };
 
-struct Planned {
-    Output output;
-    std::string path;
-};
-
-class Conversion {
+/// The reports of one call by what they are on disk, so that no output of the call
+/// replaces one of them, whatever name or link reaches it.
+class ReportFiles {
 public:
-    /// reports: every report of the call, none of which an output may replace.
-    Conversion(const ConvertOptions& options, Reporter& reporter, TBomFile& bom, const std::vector<std::string>& reports)
-        : options_(options), reporter_(reporter), bom_(bom)
+    explicit ReportFiles(const std::vector<std::string>& reports)
     {
         for (const std::string& report : reports) {
             struct stat info {};
@@ -112,10 +107,55 @@ public:
         }
     }
 
+    const std::string& Name(std::size_t index) const { return reports_[index].name; }
+    const FileId& Id(std::size_t index) const { return reports_[index].id; }
+
+    /// Why writing path would destroy a report of this call (the one being converted, or
+    /// one still to come, reached through a link or by another name), or "".
+    std::string Harm(const std::string& path, const FileId& report, bool workbook) const
+    {
+        if (allPlain_) {
+            const std::string name = FoldedName(path);
+            const auto named = [&](const NamedReport& r) { return r.folded == name; };
+            if (std::none_of(reports_.begin(), reports_.end(), named)) return std::string();
+        }
+        const FileId atName = FileId::AtName(path);
+        if (!atName.known) return std::string();
+        const char* what = workbook ? "the workbook" : "the list";
+        if (atName == report) return std::string(what) + " would replace the BOM itself";
+        for (const NamedReport& other : reports_) {
+            if (atName == other.id) return std::string(what) + " would replace the BOM " + other.name + " of this run";
+        }
+        return std::string();
+    }
+
+private:
+    struct NamedReport {
+        std::string name;
+        std::string folded;  // its file name, as FoldedName gives it
+        FileId id;
+    };
+    std::vector<NamedReport> reports_;
+    bool allPlain_ = true;  // every report a file of one name, reached by no link
+};
+
+struct Planned {
+    Output output;
+    std::string path;
+};
+
+class Conversion {
+public:
+    /// reports: every report of the call, none of which an output may replace.
+    Conversion(const ConvertOptions& options, Reporter& reporter, TBomFile& bom, const std::vector<std::string>& reports)
+        : options_(options), reporter_(reporter), bom_(bom), reports_(reports)
+    {
+    }
+
     bool Report(std::size_t index)
     {
-        const std::string& report = reports_[index].name;
-        const FileId& id = reports_[index].id;
+        const std::string& report = reports_.Name(index);
+        const FileId& id = reports_.Id(index);
         const auto failed = [&](Failure failure) {
             failure.report = report;
             reporter_.Failed(failure);
@@ -156,25 +196,6 @@ private:
         return outputs;
     }
 
-    /// Why writing path would destroy a report of this call (the one being converted, or
-    /// one still to come, reached through a link or by another name), or "".
-    std::string ReplacesAReport(const std::string& path, const FileId& report, Output output) const
-    {
-        if (allPlain_) {
-            const std::string name = FoldedName(path);
-            const auto named = [&](const NamedReport& r) { return r.folded == name; };
-            if (std::none_of(reports_.begin(), reports_.end(), named)) return std::string();
-        }
-        const FileId atName = FileId::AtName(path);
-        if (!atName.known) return std::string();
-        const char* what = output == Output::Workbook ? "the workbook" : "the list";
-        if (atName == report) return std::string(what) + " would replace the BOM itself";
-        for (const NamedReport& other : reports_) {
-            if (atName == other.id) return std::string(what) + " would replace the BOM " + other.name + " of this run";
-        }
-        return std::string();
-    }
-
     bool WriteOutputs(const std::string& report, const FileId& id, const std::vector<Planned>& outputs)
     {
         const std::string date = NowText();
@@ -186,7 +207,7 @@ private:
         bool ok = true;
         for (const Planned& planned : outputs) {
             Result result;
-            if (std::string harm = ReplacesAReport(planned.path, id, planned.output); !harm.empty()) {
+            if (std::string harm = reports_.Harm(planned.path, id, planned.output == Output::Workbook); !harm.empty()) {
                 result = Fail(Failure::Kind::FileError, planned.path, harm);
             } else if (planned.output == Output::Workbook) {
                 std::vector<const Table*> sheets;
@@ -211,21 +232,21 @@ private:
         return ok;
     }
 
-    struct NamedReport {
-        std::string name;
-        std::string folded;  // its file name, as FoldedName gives it
-        FileId id;
-    };
-
     const ConvertOptions& options_;
     Reporter& reporter_;
     TBomFile& bom_;
-    std::vector<NamedReport> reports_;
-    bool allPlain_ = true;  // every report a file of one name, reached by no link
+    ReportFiles reports_;
     WrittenOutputs written_;
 };
 
 }  // namespace
+
+std::string ReplacesAReport(const std::string& path, const std::vector<std::string>& reports, std::size_t index,
+                            bool workbook)
+{
+    const ReportFiles files(reports);
+    return files.Harm(path, files.Id(index), workbook);
+}
 
 bool Convert(const std::vector<std::string>& reports, const ConvertOptions& options, Reporter& reporter,
              TBomFile& bom)

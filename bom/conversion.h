@@ -49,4 +49,10 @@ public:
 bool Convert(const std::vector<std::string>& reports, const ConvertOptions& options, Reporter& reporter,
              TBomFile& bom);
 
+/// Why writing an output of reports[index] at path would destroy one of reports (the file
+/// at that name is one of them, by whatever name or link it is reached), or "": the
+/// guard every output of Convert passes, for outputs made of several reports.
+std::string ReplacesAReport(const std::string& path, const std::vector<std::string>& reports, std::size_t index,
+                            bool workbook);
+
 }  // namespace kelvo
