@@ -48,8 +48,8 @@ struct References {
 
 /// A part of either report, by its key, with what each report needs of it.
 struct Part {
-    PartKey key;
-    std::uint32_t source;  // the report it first appears in
+    const Item* first;     // the item it first appears in, whose texts the table shows
+    std::uint32_t source;  // the report of that item
     std::int64_t oldQty = 0;
     std::int64_t newQty = 0;
     std::vector<std::string_view> added;
@@ -116,8 +116,8 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
             PartKey key = PartKey::Of(item, columns, r, shared);
             auto found = partNumber.find(key);
             if (found == partNumber.end()) {
-                found = partNumber.emplace(key, parts.size()).first;
-                parts.push_back({std::move(key), r, 0, 0, {}, {}});
+                found = partNumber.emplace(std::move(key), parts.size()).first;
+                parts.push_back({&item, r, 0, 0, {}, {}});
             }
             (r == 0 ? parts[found->second].oldQty : parts[found->second].newQty) += item.Qty;
             partOf.emplace(&item, found->second);
@@ -196,10 +196,8 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         if (part.oldQty == part.newQty) continue;
         ++result.Parts;
         byPart.NewRow();
-        byPart.Add(Cell::OfReport(part.key.Part, part.source));
-        for (std::size_t k = 0; k < shared.size(); ++k) {
-            byPart.Add(Cell::OfReport(k < part.key.Extra.size() ? std::string_view(part.key.Extra[k]) : "", part.source));
-        }
+        byPart.Add(Cell::OfReport(part.first->Part, part.source));
+        for (const std::size_t c : shared) byPart.Add(Cell::OfReport(columns.Field(part.source, *part.first, c), part.source));
         byPart.AddNumber(part.oldQty);
         byPart.AddNumber(part.newQty);
         byPart.AddNumber(part.newQty - part.oldQty);

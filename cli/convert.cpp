@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include "codepage.h"
+#include "comparison.h"
 #include "conversion.h"
 #include "kelvoversion.h"
 
@@ -10,7 +11,9 @@ namespace {
 
 const char* const usageLine =
     "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
-    "                     [--encoding NAME] BOMFILE...";
+    "                     [--encoding NAME] BOMFILE...\n"
+    "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
+    "                     OLD.BOM NEW.BOM";
 
 const char* const helpText =
     "Converts BOM reports into list files beside them, as the Kelvo window does.\n"
@@ -22,6 +25,10 @@ const char* const helpText =
     "      --comma        separate columns by commas, files ending .csv (the default)\n"
     "  -x, --xlsx         write a workbook (<name>.xlsx) instead, with a sheet for each\n"
     "                     chosen list; every part text stays text in it\n"
+    "      --compare          compare two revisions of a board, OLD.BOM then NEW.BOM: what\n"
+    "                     changed by reference (<new>Diff.csv or .txt) and by part\n"
+    "                     (<new>DiffCnt.csv or .txt), or with -x both as the sheets of\n"
+    "                     <new>Diff.xlsx; the summary goes to stderr\n"
     "      --encoding NAME\n"
     "                     the code page of reports that are not UTF-8, for the workbook\n"
     "                     (any name iconv knows: CP932, GBK, ...); by default the one\n"
@@ -38,9 +45,19 @@ struct Options {
     std::string delimiter = ",";
     bool delimiterChosen = false;
     bool workbook = false;
+    bool compare = false;
     std::string encoding = DefaultCodePage();
     std::vector<std::string> files;
 };
+
+/// "REPORT: text (file: reason)": which file, and the system's reason, where a file failed.
+void PrintFailure(std::ostream& err, const Failure& failure)
+{
+    err << failure.report << ": " << failure.Text();
+    const bool ofAFile = failure.kind == Failure::Kind::FileError || failure.kind == Failure::Kind::FileInUse;
+    if (ofAFile && !failure.reason.empty()) err << " (" << failure.Detail() << ")";
+    err << '\n';
+}
 
 /// Prints what the conversion tells: written paths on stdout, one a line, for scripts;
 /// everything else on stderr as "BOMFILE: message".
@@ -52,14 +69,7 @@ public:
     void Notice(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
     void Read(const std::string&) override {}
     void Written(const std::string&, const std::string& file, Output) override { out_ << file << '\n'; }
-    void Failed(const Failure& failure) override
-    {
-        err_ << failure.report << ": " << failure.Text();
-        // Which file, and the system's reason, where a file failed.
-        const bool ofAFile = failure.kind == Failure::Kind::FileError || failure.kind == Failure::Kind::FileInUse;
-        if (ofAFile && !failure.reason.empty()) err_ << " (" << failure.Detail() << ")";
-        err_ << '\n';
-    }
+    void Failed(const Failure& failure) override { PrintFailure(err_, failure); }
     void Warning(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
     void Finished(const std::string&) override {}
 
@@ -67,6 +77,25 @@ private:
     std::ostream& out_;
     std::ostream& err_;
 };
+
+/// --compare: the written paths on stdout, warnings, failures and the summary on stderr.
+template <typename UsageError>
+int Compare(const Options& options, std::ostream& out, std::ostream& err, const UsageError& usageError)
+{
+    if (options.allParts || options.partsCount) return usageError("--compare writes no lists of one report: -a or -c");
+    if (options.files.size() != 2) return usageError("--compare takes two BOM files, the old one then the new one");
+    CompareOptions compare;
+    compare.Lists = !options.workbook;
+    compare.Delimiter = options.delimiter;
+    compare.Workbook = options.workbook;
+    compare.Encoding = options.encoding;
+    const ComparisonRun run = CompareReports(options.files[0], options.files[1], compare);
+    for (const std::string& path : run.Written) out << path << '\n';
+    for (const std::string& warning : run.Warnings) err << warning << '\n';
+    for (const Failure& failure : run.Failures) PrintFailure(err, failure);
+    if (!run.Summary.empty()) err << run.Summary << '\n';
+    return run.Ok() ? 0 : 1;
+}
 
 }  // namespace
 
@@ -97,6 +126,8 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
         } else if (arg == "--tab" || arg == "--comma") {
             options.delimiter = arg == "--tab" ? "\t" : ",";
             options.delimiterChosen = true;
+        } else if (arg == "--compare") {
+            options.compare = true;
         } else if (arg == "--xlsx") {
             options.workbook = true;
         } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
@@ -123,8 +154,9 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
             return usageError("unknown option '" + arg + "'");
         }
     }
-    if (options.files.empty()) return usageError("no BOM file named");
     if (options.workbook && options.delimiterChosen) return usageError("a workbook has no delimiter: -x with -t or --comma");
+    if (options.compare) return Compare(options, out, err, usageError);
+    if (options.files.empty()) return usageError("no BOM file named");
     if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
 
     ConvertOptions convert;

@@ -138,7 +138,9 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
 {
     const std::string usage =
         "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
-        "                     [--encoding NAME] BOMFILE...\n";
+        "                     [--encoding NAME] BOMFILE...\n"
+        "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
+        "                     OLD.BOM NEW.BOM\n";
     const std::pair<std::vector<std::string>, std::string> usageErrors[] = {
         {{"-y", "a.BOM"}, "unknown option '-y'"},
         {{"--tabs", "a.BOM"}, "unknown option '--tabs'"},
