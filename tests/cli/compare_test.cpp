@@ -63,6 +63,32 @@ TEST_F(CompareTest, WritesBothListsBesideTheNewReportAndTheSummaryOnStderr)
                                       "22k,0603,0,1,1,R10,\r\n");
 }
 
+TEST_F(CompareTest, TheExampleBoardsTwoRevisions)
+{
+    for (const char* name : {"amp.BOM", "amp2.BOM"}) {
+        test::WriteBytes(dir / name, test::ReadBytes(std::string(KELVO_EXAMPLES_DIR "/") + name));
+    }
+    const auto result = Run({"--compare", "amp.BOM", "amp2.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "amp2Diff.csv\namp2DiffCnt.csv\n");
+    EXPECT_EQ(result.err, "1 added, 0 removed, 2 changed; 6 parts with another quantity\n");
+    const std::string block = "Comparison\r\n"
+                              "amp.BOM,AMP BOARD         Revised: Monday  May 06  2024\r\n"
+                              "amp2.BOM,AMP BOARD         Revised: Monday  December 14  2026\r\n"
+                              "<now>\r\n\r\n";
+    EXPECT_EQ(List("amp2Diff.csv"), block + "Reference,Change,Old part,New part\r\n"
+                                            "C5,changed,100nF,10uF\r\n"
+                                            "R16,changed,4.7k,4.99k\r\n"
+                                            "U2,added,,TL072\r\n");
+    EXPECT_EQ(List("amp2DiffCnt.csv"), block + "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                               "100nF,3,2,-1,,C5\r\n"
+                                               "10uF,2,3,1,C5,\r\n"
+                                               "4.7k,2,1,-1,,R16\r\n"
+                                               "4.99k,0,1,1,R16,\r\n"
+                                               "TL072,0,1,1,U2,\r\n"
+                                               "M3 screw,0,4,4,,\r\n");
+}
+
 TEST_F(CompareTest, OptionsAnywhereAndTheTabDelimiter)
 {
     const auto result = Run({"-t", "old.BOM", "--compare", "new.BOM"});
