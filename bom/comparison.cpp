@@ -10,41 +10,12 @@
 #include <exception>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace kelvo {
 
 namespace {
 
 constexpr std::size_t none = static_cast<std::size_t>(-1);
-
-/// A report's references, each with the item that first states it.
-struct References {
-    std::unordered_map<std::string_view, const Item*> itemOf;
-    std::vector<std::string_view> order;  // each reference once, as first stated
-
-    References(const TBomFile& bom, std::string_view path, std::vector<std::string>& warnings)
-    {
-        itemOf.reserve(static_cast<std::size_t>(bom.RowCount()));
-        order.reserve(static_cast<std::size_t>(bom.RowCount()));
-        std::unordered_set<std::string_view> warned;
-        for (const Item& item : bom.Items) {
-            for (const std::string& ref : item.Refs) {
-                if (itemOf.emplace(ref, &item).second) {
-                    order.push_back(ref);
-                } else if (warned.insert(ref).second) {
-                    warnings.push_back("warning: reference " + ref + " is stated more than once in " + std::string(path) +
-                                       ": the comparison takes the first");
-                }
-            }
-        }
-    }
-    const Item* Find(std::string_view ref) const
-    {
-        const auto found = itemOf.find(ref);
-        return found == itemOf.end() ? nullptr : found->second;
-    }
-};
 
 /// A part of either report, by its key, with what each report needs of it.
 struct Part {
@@ -56,9 +27,9 @@ struct Part {
     std::vector<std::string_view> removed;
 };
 
-std::string Joined(std::vector<std::string_view>& refs)
+/// The references, comma-separated; they come in natural order.
+std::string Joined(const std::vector<std::string_view>& refs)
 {
-    std::sort(refs.begin(), refs.end(), NaturalLess);
     std::string text;
     for (const std::string_view ref : refs) {
         if (!text.empty()) text += ',';
@@ -66,6 +37,67 @@ std::string Joined(std::vector<std::string_view>& refs)
     }
     return text;
 }
+
+/// A byte string whose byte order is the order of NaturalLess, where two texts equal but
+/// for leading zeros have equal keys. A run of digits becomes '0' (which compares with
+/// any other byte as every digit does), the count of its digits after the leading zeros
+/// in four bytes, then those digits. Sorting tens of thousands of references by
+/// NaturalLess itself took longer than reading both reports.
+std::string NaturalKey(std::string_view text)
+{
+    std::string key;
+    key.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        if (!IsDigitChar(text[i])) {
+            key += text[i++];
+            continue;
+        }
+        while (i < text.size() && text[i] == '0') ++i;
+        const std::size_t from = i;
+        while (i < text.size() && IsDigitChar(text[i])) ++i;
+        const auto digits = static_cast<std::uint32_t>(i - from);
+        key += '0';
+        for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((digits >> shift) & 0xff);
+        key.append(text.substr(from, i - from));
+    }
+    return key;
+}
+
+/// A reference as a report states it, sortable in the order of NaturalLess: by the first
+/// 16 bytes of its NaturalKey as two integers, which decide almost every pair at once.
+struct Statement {
+    std::uint64_t head[2];
+    std::string_view ref;
+    const Item* item;
+    std::size_t keySize;
+    std::size_t at;  // the statements of the old report first, each report in its order
+
+    Statement(std::string_view text, const Item* statedBy, std::size_t number) : ref(text), item(statedBy), at(number)
+    {
+        const std::string key = NaturalKey(ref);
+        keySize = key.size();
+        head[0] = head[1] = 0;
+        for (std::size_t b = 0; b < 16; ++b) {
+            const std::uint64_t byte = b < key.size() ? static_cast<unsigned char>(key[b]) : 0;
+            head[b / 8] = head[b / 8] << 8 | byte;
+        }
+    }
+    /// The natural order, and for the same reference the order of statement.
+    bool operator<(const Statement& other) const
+    {
+        if (head[0] != other.head[0]) return head[0] < other.head[0];
+        if (head[1] != other.head[1]) return head[1] < other.head[1];
+        if (keySize > 16 || other.keySize > 16) {
+            const std::string key = NaturalKey(ref);
+            const std::string otherKey = NaturalKey(other.ref);
+            if (key != otherKey) return key < otherKey;
+        } else if (keySize != other.keySize) {
+            return keySize < other.keySize;
+        }
+        if (ref != other.ref) return NaturalLess(ref, other.ref);
+        return at < other.at;
+    }
+};
 
 void AddHeaderBlock(FilledTable& table, std::string_view oldPath, const TBomFile& oldBom, std::string_view newPath,
                     const TBomFile& newBom, std::string_view date)
@@ -82,6 +114,24 @@ std::string ListPath(const std::string& newPath, const std::string& delimiter, c
 }
 
 }  // namespace
+
+void ChangesTable::Row(std::size_t i, std::vector<Cell>& cells) const
+{
+    const Change& change = Changes[i];
+    const auto field = [](const Item* item, std::size_t f) {
+        return item != nullptr && f < item->Extra.size() ? std::string_view(item->Extra[f]) : std::string_view();
+    };
+    cells.clear();
+    // A reference is a text of whichever report has it; both have the same bytes.
+    cells.push_back(Cell::OfReport(change.Ref, change.Old != nullptr ? 0 : 1));
+    cells.push_back(Cell::Of(change.New == nullptr ? "removed" : change.Old == nullptr ? "added" : "changed"));
+    cells.push_back(Cell::OfReport(change.Old != nullptr ? std::string_view(change.Old->Part) : "", 0));
+    cells.push_back(Cell::OfReport(change.New != nullptr ? std::string_view(change.New->Part) : "", 1));
+    for (std::size_t c = 0; c < OldField.size(); ++c) {
+        cells.push_back(Cell::OfReport(field(change.Old, OldField[c]), 0));
+        cells.push_back(Cell::OfReport(field(change.New, NewField[c]), 1));
+    }
+}
 
 std::string Comparison::Summary() const
 {
@@ -108,10 +158,10 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     // Every item's part, numbered in the order parts first appear, old report first.
     std::vector<Part> parts;
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> partNumber;
-    std::unordered_map<const Item*, std::size_t> partOf;
     const TBomFile* boms[2] = {&oldBom, &newBom};
+    std::vector<std::size_t> partOfItem[2];  // by the item's place in its report
     for (std::uint32_t r = 0; r < 2; ++r) {
-        partOf.reserve(partOf.size() + boms[r]->Items.size());
+        partOfItem[r].reserve(boms[r]->Items.size());
         for (const Item& item : boms[r]->Items) {
             PartKey key = PartKey::Of(item, columns, r, shared);
             auto found = partNumber.find(key);
@@ -120,42 +170,61 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
                 parts.push_back({&item, r, 0, 0, {}, {}});
             }
             (r == 0 ? parts[found->second].oldQty : parts[found->second].newQty) += item.Qty;
-            partOf.emplace(&item, found->second);
+            partOfItem[r].push_back(found->second);
         }
     }
+    const auto oldPartOf = [&](const Item* item) { return partOfItem[0][static_cast<std::size_t>(item - oldBom.Items.data())]; };
+    const auto newPartOf = [&](const Item* item) { return partOfItem[1][static_cast<std::size_t>(item - newBom.Items.data())]; };
 
-    References oldRefs(oldBom, oldPath, result.Warnings);
-    References newRefs(newBom, newPath, result.Warnings);
+    // By reference: every statement of a reference in either report, sorted, so that a
+    // reference's statements stand together, in natural order, old report first.
+    std::vector<Statement> statements;
+    statements.reserve(static_cast<std::size_t>(oldBom.RowCount() + newBom.RowCount()));
+    std::size_t oldStatements = 0;
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (const Item& item : boms[r]->Items) {
+            for (const std::string& ref : item.Refs) statements.emplace_back(ref, &item, statements.size());
+        }
+        if (r == 0) oldStatements = statements.size();
+    }
+    std::sort(statements.begin(), statements.end());
 
-    // By reference: every reference of either report that differs, in natural order.
-    struct Change {
-        std::string_view ref;
-        const Item* oldItem;
-        const Item* newItem;
-    };
-    std::vector<Change> changes;
-    for (const std::string_view ref : oldRefs.order) {
-        const Item* oldItem = oldRefs.itemOf.at(ref);
-        const Item* newItem = newRefs.Find(ref);
-        const std::size_t oldPart = partOf.at(oldItem);
-        if (newItem == nullptr) {
-            changes.push_back({ref, oldItem, nullptr});
-            parts[oldPart].removed.push_back(ref);
-        } else if (const std::size_t newPart = partOf.at(newItem); newPart != oldPart) {
-            changes.push_back({ref, oldItem, newItem});
-            parts[oldPart].removed.push_back(ref);
-            parts[newPart].added.push_back(ref);
+    using Change = ChangesTable::Change;
+    std::vector<Change>& changes = result.Changes.Changes;
+    const std::string_view paths[2] = {oldPath, newPath};
+    std::vector<std::string> warnings[2];
+    for (std::size_t i = 0, next = 0; i < statements.size(); i = next) {
+        const Item* item[2] = {nullptr, nullptr};
+        bool twice[2] = {false, false};
+        for (next = i; next < statements.size() && statements[next].ref == statements[i].ref; ++next) {
+            const std::size_t r = statements[next].at < oldStatements ? 0 : 1;
+            if (item[r] == nullptr) {
+                item[r] = statements[next].item;
+            } else {
+                twice[r] = true;
+            }
+        }
+        for (std::size_t r = 0; r < 2; ++r) {
+            if (!twice[r]) continue;
+            warnings[r].push_back("warning: reference " + std::string(statements[i].ref) + " is stated more than once in " +
+                                  std::string(paths[r]) + ": the comparison takes the first");
+        }
+        if (item[0] == nullptr || item[1] == nullptr || oldPartOf(item[0]) != newPartOf(item[1])) {
+            changes.push_back({statements[i].ref, item[0], item[1]});
         }
     }
-    for (const std::string_view ref : newRefs.order) {
-        if (oldRefs.Find(ref) != nullptr) continue;
-        const Item* newItem = newRefs.itemOf.at(ref);
-        changes.push_back({ref, nullptr, newItem});
-        parts[partOf.at(newItem)].added.push_back(ref);
+    for (std::vector<std::string>& report : warnings) {
+        result.Warnings.insert(result.Warnings.end(), report.begin(), report.end());
     }
-    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return NaturalLess(a.ref, b.ref); });
 
-    FilledTable& byRef = result.Changes;
+    // A part gains the references that are new to it and loses those that left it, in
+    // the natural order of the changes.
+    for (const Change& change : changes) {
+        if (change.Old != nullptr) parts[oldPartOf(change.Old)].removed.push_back(change.Ref);
+        if (change.New != nullptr) parts[newPartOf(change.New)].added.push_back(change.Ref);
+    }
+
+    ChangesTable& byRef = result.Changes;
     AddHeaderBlock(byRef, oldPath, oldBom, newPath, newBom, date);
     for (const char* name : {"Reference", "Change", "Old part", "New part"}) byRef.AddColumn(name);
     for (std::size_t c = 0; c < names.size(); ++c) {
@@ -164,25 +233,17 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         byRef.AddColumn("Old " + names[c], Cell::Origin::Report, source);
         byRef.AddColumn("New " + names[c], Cell::Origin::Report, source);
     }
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        byRef.OldField.push_back(columns.FieldOf(0, c));
+        byRef.NewField.push_back(columns.FieldOf(1, c));
+    }
     for (const Change& change : changes) {
-        byRef.NewRow();
-        // A reference is a text of whichever report has it; both have the same bytes.
-        byRef.Add(Cell::OfReport(change.ref, change.oldItem != nullptr ? 0 : 1));
-        if (change.newItem == nullptr) {
-            byRef.Add(Cell::Of("removed"));
+        if (change.New == nullptr) {
             ++result.Removed;
-        } else if (change.oldItem == nullptr) {
-            byRef.Add(Cell::Of("added"));
+        } else if (change.Old == nullptr) {
             ++result.Added;
         } else {
-            byRef.Add(Cell::Of("changed"));
             ++result.Changed;
-        }
-        byRef.Add(Cell::OfReport(change.oldItem != nullptr ? std::string_view(change.oldItem->Part) : "", 0));
-        byRef.Add(Cell::OfReport(change.newItem != nullptr ? std::string_view(change.newItem->Part) : "", 1));
-        for (std::size_t c = 0; c < names.size(); ++c) {
-            byRef.Add(Cell::OfReport(change.oldItem != nullptr ? columns.Field(0, *change.oldItem, c) : "", 0));
-            byRef.Add(Cell::OfReport(change.newItem != nullptr ? columns.Field(1, *change.newItem, c) : "", 1));
         }
     }
 

@@ -16,13 +16,38 @@
 
 namespace kelvo {
 
+/// The by-reference table: the header block and the columns as a FilledTable holds them,
+/// each row made from its change when a writer asks for it, so that the cells of tens of
+/// thousands of rows are never all held at once.
+class ChangesTable : public FilledTable {
+public:
+    /// A reference that differs, with the item that states it in each report (none where
+    /// the report lacks it).
+    struct Change {
+        std::string_view Ref;
+        const Item* Old;
+        const Item* New;
+    };
+
+    ChangesTable() : FilledTable("Changes") {}
+
+    std::vector<Change> Changes;
+    /// For each extra column, the field of an old item and of a new item it shows (npos
+    /// where that report lacks the column).
+    std::vector<std::size_t> OldField;
+    std::vector<std::size_t> NewField;
+
+    std::size_t RowCount() const override { return Changes.size(); }
+    void Row(std::size_t i, std::vector<Cell>& cells) const override;
+};
+
 /// The comparison of an old and a new report, as data: the two tables, the counts the
 /// summary gives and the warnings about what was compared.
 struct Comparison {
     /// By reference: one row per reference that differs, in natural order (NaturalLess):
     /// Reference, Change ("added", "removed", "changed"), Old part, New part, then
     /// Old <name> and New <name> for every extra column either report has.
-    FilledTable Changes{"Changes"};
+    ChangesTable Changes;
     /// By part (part text and the extra columns both reports have, told apart as the
     /// parts-count list tells parts apart): one row per part whose total stated quantity
     /// differs, in the order parts first appear, old report first: Part, those extra

@@ -1,9 +1,12 @@
 // Two revisions of a board compared, by reference and by part, on small literal reports.
 
+#include "bomtext.h"
 #include "comparison.h"
 #include "writers.h"
 
 #include "bomtest.h"
+
+#include <algorithm>
 
 namespace kelvo {
 namespace {
@@ -160,6 +163,23 @@ TEST_F(ComparisonTest, MatchingIsByExactTextAndNaturalOrderTakesDigitRunsByValue
                                 "R10,added,,10K\r\n"
                                 "U1,added,,10K\r\n"
                                 "r1,removed,10k,\r\n");
+}
+
+TEST_F(ComparisonTest, ChangesComeInTheOrderOfNaturalLessWhateverTheReferences)
+{
+    // Digit runs beside every kind of byte, leading zeros, runs longer than any integer.
+    std::vector<std::string> refs = {"R1",  "R01", "R001", "R0",  "R00", "R10", "R2",  "R-1", "R/",   "R:5",
+                                     "R 2", "01",   "C1A", "C1",  "C1a", "U3-1", "U3-01", "R1.5", "R1.05",
+                                     "R99999999999999999999", "R100000000000000000000", "R0100000000000000000000",
+                                     "R\xff" "1", "R\x80" "1", "R 1", "r1", "RA", "R12A3", "R12A03", "R12A"};
+    std::string items;
+    for (const std::string& ref : refs) items += "1\t1\t" + ref + "\tP\r\n";
+    const Compared compared = Run(Report("1\t1\tX1\tP\r\n"), Report(items));
+    refs.push_back("X1");
+    std::sort(refs.begin(), refs.end(), NaturalLess);
+    std::string expected = "Reference,Change,Old part,New part\r\n";
+    for (const std::string& ref : refs) expected += ref + (ref == "X1" ? ",removed,P,\r\n" : ",added,,P\r\n");
+    EXPECT_EQ(compared.changes, expected);
 }
 
 }  // namespace
