@@ -38,28 +38,33 @@ std::string Joined(const std::vector<std::string_view>& refs)
     return text;
 }
 
-/// A byte string whose byte order is the order of NaturalLess, where two texts equal but
-/// for leading zeros have equal keys. A run of digits becomes '0' (which compares with
-/// any other byte as every digit does), the count of its digits after the leading zeros
-/// in four bytes, then those digits. Sorting tens of thousands of references by
-/// NaturalLess itself took longer than reading both reports.
-std::string NaturalKey(std::string_view text)
+/// The bytes of a key whose byte order is the order of NaturalLess, where two texts equal
+/// but for leading zeros have equal keys, each given to put in turn. A run of digits
+/// becomes '0' (which compares with any other byte as every digit does), the count of its
+/// digits after the leading zeros in four bytes, then those digits. Sorting tens of
+/// thousands of references by NaturalLess itself took longer than reading both reports.
+template <typename Put>
+void NaturalKeyBytes(std::string_view text, Put&& put)
 {
-    std::string key;
-    key.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size();) {
         if (!IsDigitChar(text[i])) {
-            key += text[i++];
+            put(static_cast<unsigned char>(text[i++]));
             continue;
         }
         while (i < text.size() && text[i] == '0') ++i;
         const std::size_t from = i;
         while (i < text.size() && IsDigitChar(text[i])) ++i;
         const auto digits = static_cast<std::uint32_t>(i - from);
-        key += '0';
-        for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((digits >> shift) & 0xff);
-        key.append(text.substr(from, i - from));
+        put(static_cast<unsigned char>('0'));
+        for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<unsigned char>((digits >> shift) & 0xff));
+        for (std::size_t d = from; d < i; ++d) put(static_cast<unsigned char>(text[d]));
     }
+}
+
+std::string NaturalKey(std::string_view text)
+{
+    std::string key;
+    NaturalKeyBytes(text, [&key](unsigned char byte) { key += static_cast<char>(byte); });
     return key;
 }
 
@@ -72,15 +77,14 @@ struct Statement {
     std::size_t keySize;
     std::size_t at;  // the statements of the old report first, each report in its order
 
-    Statement(std::string_view text, const Item* statedBy, std::size_t number) : ref(text), item(statedBy), at(number)
+    Statement(std::string_view text, const Item* statedBy, std::size_t number)
+        : head{0, 0}, ref(text), item(statedBy), keySize(0), at(number)
     {
-        const std::string key = NaturalKey(ref);
-        keySize = key.size();
-        head[0] = head[1] = 0;
-        for (std::size_t b = 0; b < 16; ++b) {
-            const std::uint64_t byte = b < key.size() ? static_cast<unsigned char>(key[b]) : 0;
-            head[b / 8] = head[b / 8] << 8 | byte;
-        }
+        // The first 16 bytes of the key, without making it.
+        NaturalKeyBytes(text, [this](unsigned char byte) {
+            if (keySize < 16) head[keySize / 8] |= std::uint64_t{byte} << (56 - 8 * (keySize % 8));
+            ++keySize;
+        });
     }
     /// The natural order, and for the same reference the order of statement.
     bool operator<(const Statement& other) const

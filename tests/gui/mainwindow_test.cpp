@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, StartState)
         for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? "-" : item->text());
         menus << menu->text() + ": " + items.join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"&File: &Open, -, &Quit", "&Help: &About Kelvo"}));
+    EXPECT_EQ(menus, (QStringList{"&File: &Open, Co&mpare Reports..., -, &Quit", "&Help: &About Kelvo"}));
 }
 
 TEST_F(MainWindowTest, TabOrder)
