@@ -46,6 +46,7 @@ std::string Joined(const std::vector<std::string_view>& refs)
 template <typename Put>
 void NaturalKeyBytes(std::string_view text, Put&& put)
 {
+    const auto IsDigitChar = [](char c) { return c >= '0' && c <= '9'; };  // as bomtext.h's, inline
     for (std::size_t i = 0; i < text.size();) {
         if (!IsDigitChar(text[i])) {
             put(static_cast<unsigned char>(text[i++]));
@@ -81,10 +82,20 @@ struct Statement {
         : head{0, 0}, ref(text), item(statedBy), keySize(0), at(number)
     {
         // The first 16 bytes of the key, without making it.
-        NaturalKeyBytes(text, [this](unsigned char byte) {
-            if (keySize < 16) head[keySize / 8] |= std::uint64_t{byte} << (56 - 8 * (keySize % 8));
-            ++keySize;
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        std::size_t size = 0;
+        NaturalKeyBytes(text, [&](unsigned char byte) {
+            if (size < 8) {
+                high |= std::uint64_t{byte} << (56 - 8 * size);
+            } else if (size < 16) {
+                low |= std::uint64_t{byte} << (120 - 8 * size);
+            }
+            ++size;
         });
+        head[0] = high;
+        head[1] = low;
+        keySize = size;
     }
     /// The natural order, and for the same reference the order of statement.
     bool operator<(const Statement& other) const
