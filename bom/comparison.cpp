@@ -82,19 +82,13 @@ struct Statement {
         : head{0, 0}, ref(text), item(statedBy), keySize(0), at(number)
     {
         // The first 16 bytes of the key, without making it.
-        std::uint64_t high = 0;
-        std::uint64_t low = 0;
+        unsigned char first[16] = {};
         std::size_t size = 0;
         NaturalKeyBytes(text, [&](unsigned char byte) {
-            if (size < 8) {
-                high |= std::uint64_t{byte} << (56 - 8 * size);
-            } else if (size < 16) {
-                low |= std::uint64_t{byte} << (120 - 8 * size);
-            }
+            if (size < 16) first[size] = byte;
             ++size;
         });
-        head[0] = high;
-        head[1] = low;
+        for (std::size_t b = 0; b < 16; ++b) head[b / 8] = head[b / 8] << 8 | first[b];
         keySize = size;
     }
     /// The natural order, and for the same reference the order of statement.
