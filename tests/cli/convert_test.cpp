@@ -162,7 +162,7 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
     auto result = Run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, usage.size()), usage);
-    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--encoding", "--version"}) {
+    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--compare", "--encoding", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     result = Run({"--version"});
