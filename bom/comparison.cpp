@@ -41,8 +41,9 @@ std::string Joined(const std::vector<std::string_view>& refs)
 /// The bytes of a key whose byte order is the order of NaturalLess, where two texts equal
 /// but for leading zeros have equal keys, each given to put in turn. A run of digits
 /// becomes '0' (which compares with any other byte as every digit does), the count of its
-/// digits after the leading zeros in four bytes, then those digits. Sorting tens of
-/// thousands of references by NaturalLess itself took longer than reading both reports.
+/// digits after the leading zeros (one byte below 255, else 255 and four bytes), then those
+/// digits. Sorting tens of thousands of references by NaturalLess itself took longer than
+/// reading both reports.
 template <typename Put>
 void NaturalKeyBytes(std::string_view text, Put&& put)
 {
@@ -57,7 +58,12 @@ void NaturalKeyBytes(std::string_view text, Put&& put)
         while (i < text.size() && IsDigitChar(text[i])) ++i;
         const auto digits = static_cast<std::uint32_t>(i - from);
         put(static_cast<unsigned char>('0'));
-        for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<unsigned char>((digits >> shift) & 0xff));
+        if (digits < 255) {
+            put(static_cast<unsigned char>(digits));
+        } else {
+            put(static_cast<unsigned char>(255));
+            for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<unsigned char>((digits >> shift) & 0xff));
+        }
         for (std::size_t d = from; d < i; ++d) put(static_cast<unsigned char>(text[d]));
     }
 }
@@ -70,38 +76,37 @@ std::string NaturalKey(std::string_view text)
 }
 
 /// A reference as a report states it, sortable in the order of NaturalLess: by the first
-/// 16 bytes of its NaturalKey as two integers, which decide almost every pair at once.
+/// 8 bytes of its NaturalKey as an integer, which decide almost every pair at once ("R1234"
+/// takes 7), then by the whole key, then by the reference itself.
 struct Statement {
-    std::uint64_t head[2];
+    std::uint64_t head;
     std::string_view ref;
     const Item* item;
     std::size_t keySize;
     std::size_t at;  // the statements of the old report first, each report in its order
 
     Statement(std::string_view text, const Item* statedBy, std::size_t number)
-        : head{0, 0}, ref(text), item(statedBy), keySize(0), at(number)
+        : head(0), ref(text), item(statedBy), keySize(0), at(number)
     {
-        // The first 16 bytes of the key, without making it.
-        unsigned char first[16] = {};
+        unsigned char first[8] = {};
         std::size_t size = 0;
         NaturalKeyBytes(text, [&](unsigned char byte) {
-            if (size < 16) first[size] = byte;
+            if (size < 8) first[size] = byte;
             ++size;
         });
-        for (std::size_t b = 0; b < 16; ++b) head[b / 8] = head[b / 8] << 8 | first[b];
+        for (const unsigned char byte : first) head = head << 8 | byte;
         keySize = size;
     }
     /// The natural order, and for the same reference the order of statement.
     bool operator<(const Statement& other) const
     {
-        if (head[0] != other.head[0]) return head[0] < other.head[0];
-        if (head[1] != other.head[1]) return head[1] < other.head[1];
-        if (keySize > 16 || other.keySize > 16) {
+        if (head != other.head) return head < other.head;
+        if (keySize > 8 || other.keySize > 8) {
             const std::string key = NaturalKey(ref);
             const std::string otherKey = NaturalKey(other.ref);
             if (key != otherKey) return key < otherKey;
         } else if (keySize != other.keySize) {
-            return keySize < other.keySize;
+            return keySize < other.keySize;  // the shorter key is the other's beginning
         }
         if (ref != other.ref) return NaturalLess(ref, other.ref);
         return at < other.at;
@@ -196,7 +201,23 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         }
         if (r == 0) oldStatements = statements.size();
     }
-    std::sort(statements.begin(), statements.end());
+    {
+        // The heads and places alone are moved while sorting.
+        struct Slot {
+            std::uint64_t head;
+            std::size_t statement;
+        };
+        std::vector<Slot> slots(statements.size());
+        for (std::size_t i = 0; i < statements.size(); ++i) slots[i] = {statements[i].head, i};
+        std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return statements[a.statement] < statements[b.statement];
+        });
+        std::vector<Statement> sorted;
+        sorted.reserve(statements.size());
+        for (const Slot& slot : slots) sorted.push_back(statements[slot.statement]);
+        statements.swap(sorted);
+    }
 
     using Change = ChangesTable::Change;
     std::vector<Change>& changes = result.Changes.Changes;

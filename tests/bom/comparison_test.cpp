@@ -172,6 +172,12 @@ TEST_F(ComparisonTest, ChangesComeInTheOrderOfNaturalLessWhateverTheReferences)
                                      "R 2", "01",   "C1A", "C1",  "C1a", "U3-1", "U3-01", "R1.5", "R1.05",
                                      "R99999999999999999999", "R100000000000000000000", "R0100000000000000000000",
                                      "R\xff" "1", "R\x80" "1", "R 1", "r1", "RA", "R12A3", "R12A03", "R12A"};
+    // Keys that share their first bytes, and runs of 255 digits and more.
+    for (const char* ref : {"LED1001", "LED1002", "LED100A", "LED1001A", "SW10-10", "SW10-9"}) refs.push_back(ref);
+    for (const std::size_t digits : {254, 255, 256, 300}) {
+        refs.push_back("R" + std::string(digits, '9'));
+        refs.push_back("R1" + std::string(digits - 1, '0'));
+    }
     std::string items;
     for (const std::string& ref : refs) items += "1\t1\t" + ref + "\tP\r\n";
     const Compared compared = Run(Report("1\t1\tX1\tP\r\n"), Report(items));
