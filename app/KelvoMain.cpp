@@ -173,10 +173,6 @@ public:
         form_.Edit1->setText("Now Processing...");
         form_.Edit2->setText(ToQt(report));
     }
-    void Notice(const std::string& report, const std::string& text) override
-    {
-        ShowMessageBox(text, std::string(), FileNameOf(report));
-    }
     void Read(const std::string& report) override { SaveLastBom(settingsPath_, report); }
     void Written(const std::string&, const std::string& file, Output output) override
     {
@@ -195,7 +191,7 @@ public:
         }
         ShowMessageBox(failure.Text(), Details(failure), FileNameOf(failure.report));
     }
-    void Warning(const std::string& report, const std::string& text) override
+    void Message(const std::string& report, MessageKind, const std::string& text) override
     {
         ShowMessageBox(text, std::string(), FileNameOf(report));
     }

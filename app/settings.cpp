@@ -2,6 +2,7 @@
 
 #include "paths.h"
 #include "textfile.h"
+#include "textlines.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,13 +41,17 @@ std::string SettingsPath(const std::string& exeName)
 
 std::string LoadLastBom(std::string settingsPath)
 {
-    TextReader in;
-    if (in.Open(settingsPath) != OpenResult::Opened) return std::string();
-    // No path is longer than PATH_MAX - 1 bytes; a longer first line is no path, and the
-    // rest of a huge file is never read.
-    std::string line;
-    if (!in.ReadLine(line, PATH_MAX + 1) || line.size() >= PATH_MAX) return std::string();
-    return line;
+    // No path is longer than PATH_MAX - 1 bytes: a first line longer than that, its line
+    // end and a CR before it is no path, and the rest of a huge file is never read.
+    constexpr std::size_t longest = PATH_MAX + 1;
+    std::string bytes;
+    if (ReadFileStart(settingsPath, longest + 1, bytes)) return std::string();
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string::npos ? bytes.size() > longest : end >= longest) return std::string();
+    TextLines lines(bytes);
+    std::string_view line;
+    if (!lines.Next(line) || line.size() >= PATH_MAX) return std::string();
+    return std::string(line);
 }
 
 std::string AbsoluteBomPath(const std::string& bomPath)
@@ -75,9 +80,10 @@ void SaveLastBom(std::string settingsPath, std::string bomPath)
     const std::string absolute = AbsoluteBomPath(bomPath);
     if (absolute.empty() && !bomPath.empty()) return;
     TextWriter out;
-    if (out.Open(settingsPath) != OpenResult::Opened) return;
+    if (out.Open(settingsPath)) return;
     out.Write(absolute + "\n");
-    out.Close();  // a failed write only means the dialog starts empty next time
+    // A failed write only means the dialog starts empty next time.
+    [[maybe_unused]] const Result closed = out.Close();
 }
 
 }  // namespace kelvo

@@ -3,6 +3,8 @@
 
 #include "benchreport.h"
 #include "bomfile.h"
+#include "conversion.h"
+#include "datetime.h"
 #include "writers.h"
 
 #include <benchmark/benchmark.h>
@@ -77,11 +79,19 @@ Files& Work()
 
 std::uintmax_t Size(const std::string& path) { return std::filesystem::file_size(path); }
 
+/// A reporter that takes the events and keeps nothing.
+class QuietReporter : public kelvo::Reporter {
+public:
+    void Written(const std::string&, const std::string&, kelvo::Output) override {}
+    void Failed(const kelvo::Failure&) override { std::abort(); }
+    void Message(const std::string&, MessageKind, const std::string&) override {}
+};
+
+/// Both lists of the report, as both programs convert it.
 void Convert(kelvo::TBomFile& bom)
 {
-    if (bom.ReadBom(Work().bom) || bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) {
-        std::abort();
-    }
+    QuietReporter reporter;
+    if (!kelvo::Convert({Work().bom}, kelvo::ConvertOptions(), reporter, bom)) std::abort();
 }
 
 void BM_Conversion(benchmark::State& state)
@@ -120,7 +130,8 @@ void BM_WriteLists(benchmark::State& state)
     kelvo::TBomFile bom;
     Convert(bom);
     for (auto _ : state) {
-        if (bom.WriteAllParts(Work().bom, ",") || bom.WritePartsCount(Work().bom, ",")) std::abort();
+        const std::string date = kelvo::NowText();
+        if (bom.WriteAllParts(Work().bom, ",", date) || bom.WritePartsCount(Work().bom, ",", date)) std::abort();
     }
 }
 
@@ -140,7 +151,27 @@ void BM_WriteWorkbook(benchmark::State& state)
     }
 }
 
+/// What the web page's core does for a report: the report's bytes in memory read, both
+/// lists formatted into memory. The figure the page is measured against (web_bench.mjs).
+void BM_ConversionInMemory(benchmark::State& state)
+{
+    const std::string report = Report();
+    kelvo::TBomFile bom;
+    std::string allParts;
+    std::string partsCount;
+    using kelvo::ListTable;
+    for (auto _ : state) {
+        if (bom.Parse(report)) std::abort();
+        const ListTable all(ListTable::Kind::AllParts, bom, "bench.BOM", "05/06/24 14:03:09");
+        const ListTable count(ListTable::Kind::PartsCount, bom, "bench.BOM", "05/06/24 14:03:09");
+        if (kelvo::FormatList(all, ",", allParts) || kelvo::FormatList(count, ",", partsCount)) std::abort();
+        benchmark::DoNotOptimize(allParts.data());
+        benchmark::DoNotOptimize(partsCount.data());
+    }
+}
+
 BENCHMARK(BM_Conversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversionInMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdioBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteWorkbook)->Unit(benchmark::kMicrosecond);

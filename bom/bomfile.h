@@ -33,9 +33,10 @@ public:
 
     /// Reads the report at path (whole, at most MaxReportBytes) into Title, Headings and
     /// Items. Nothing, or a failure of kind FileError (file and reason), FileFormat (no
-    /// line), NoItems (no line after the title starts with a number and a tab) or
-    /// Overflow. Throws EConvertError for an item number or quantity that is not an
-    /// integer; the items before that line stay. A failed open leaves everything as it was.
+    /// line), NoItems (no line after the title starts with a number and a tab), Overflow,
+    /// or ConversionError for an item number or quantity that is not an integer (its
+    /// line number set; the items before that line stay). A failed open leaves everything
+    /// as it was.
     Result ReadBom(const std::string& path);
     /// The same for a report's bytes held in memory; failures name no file.
     Result Parse(std::string_view text);
@@ -46,16 +47,19 @@ public:
     std::int32_t RowCount() const;
     /// As many extra columns as the item with the most extra fields has.
     std::size_t ExtraColumns() const;
+    /// True when the title, the column headings and every text of the items are UTF-8.
+    bool TextsAreUtf8() const;
     /// The name of extra column j (0, 1, ...): the report's column heading line names it
     /// in its field 5 + j; a missing or empty name is "Column N", N the report's column.
     std::string ExtraColumnName(std::size_t j) const;
 
-    /// Writes the all-parts list beside the report (base name + "All.csv" for the
-    /// delimiter ",", "All.txt" for any other); nothing, or a FileError / FileInUse
-    /// failure naming the list. A list is replaced only once it is complete.
-    Result WriteAllParts(const std::string& path, const std::string& delimiter) const;
+    /// Writes the all-parts list of the report read from bomPath beside it (base name +
+    /// "All.csv" for the delimiter ",", "All.txt" for a tab), date the header block's
+    /// date-time line; nothing, or a FileError / FileInUse failure naming the list. A list
+    /// is replaced only once it is complete. Convert writes every list through these two.
+    Result WriteAllParts(const std::string& bomPath, const std::string& delimiter, std::string_view date) const;
     /// The same for the parts-count list ("Cnt.csv" / "Cnt.txt").
-    Result WritePartsCount(const std::string& path, const std::string& delimiter) const;
+    Result WritePartsCount(const std::string& bomPath, const std::string& delimiter, std::string_view date) const;
 
     /// The reference without its trailing digits: "R12" -> "R", "U3-1" -> "U3-", "123" -> "".
     static std::string_view RefPrefix(std::string_view ref);

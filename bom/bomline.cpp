@@ -21,13 +21,17 @@ std::string_view TakeField(std::string_view& line, bool& hadTab)
     return field;
 }
 
-/// Takes an integer field that must end at a tab. Without a tab the field counts as the
-/// empty text, which is not an integer.
-std::int32_t TakeNumber(std::string_view& line)
+/// Takes an integer field that must end at a tab into value. Without a tab the field
+/// counts as the empty text, which is not an integer: then the conversion error.
+Result TakeNumber(std::string_view& line, std::int32_t& value)
 {
     bool hadTab = false;
     const std::string_view field = TakeField(line, hadTab);
-    return StrToInt(hadTab ? std::string(field) : std::string());
+    const std::string_view text = hadTab ? field : std::string_view();
+    const std::optional<std::int32_t> number = StrToInt(text);
+    if (!number) return Fail(Failure::Kind::ConversionError, "", NotAnInteger(text));
+    value = *number;
+    return std::nullopt;
 }
 
 /// How many references a list holds, at most: one more than its commas. Reserving room
@@ -82,10 +86,10 @@ std::vector<std::string> ReadHeadingLine(std::string_view line)
     return fields;
 }
 
-void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs, std::size_t maxExtra)
+Result ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs, std::size_t maxExtra)
 {
-    item.No = TakeNumber(line);
-    item.Qty = TakeNumber(line);
+    if (Result bad = TakeNumber(line, item.No)) return bad;
+    if (Result bad = TakeNumber(line, item.Qty)) return bad;
     item.Refs.clear();
     item.Part.clear();
     item.Extra.clear();
@@ -103,6 +107,7 @@ void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs, std::s
 
     if (hadTab) item.Part = UnquotedCopy(TakeField(line, hadTab));
     while (hadTab && item.Extra.size() < maxExtra) item.Extra.push_back(UnquotedCopy(TakeField(line, hadTab)));
+    return std::nullopt;
 }
 
 void ReadContinuationLine(std::string_view line, std::vector<std::string>& refs, std::size_t maxRefs)

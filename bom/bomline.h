@@ -3,6 +3,8 @@
 // The lines of a BOM report, one at a time, as pure functions of their text. The reader
 // (readbom.cpp) feeds them the lines of the file and stores what they return.
 
+#include "failure.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,11 +42,12 @@ struct Item {
 /// Reads an item line (one that begins with a digit). The references are the field after
 /// the quantity, cut at its commas: every piece before a comma counts, even an empty one,
 /// and the last piece only with two characters or more, so "X" and a trailing comma give
-/// no reference. Throws EConvertError when the item number or quantity is not an integer
-/// or has no tab after it. Fills item anew, reusing its storage from the line before.
+/// no reference. The conversion error (a ConversionError naming the text, without its
+/// line) when the item number or quantity is not an integer or has no tab after it.
+/// Fills item anew, reusing its storage from the line before.
 /// References past maxRefs, and extra fields past maxExtra, are not kept: a line of a
 /// million commas or tabs holds no parts list, and must not take all memory.
-void ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs = std::string_view::npos,
+Result ReadItemLine(std::string_view line, Item& item, std::size_t maxRefs = std::string_view::npos,
                   std::size_t maxExtra = std::string_view::npos);
 
 /// The references that a continuation line adds to the item above: padding dropped, the

@@ -1,15 +1,7 @@
 #include "bomtext.h"
 
-#include <algorithm>
 
 namespace kelvo {
-
-std::string CutCrLf(std::string text)
-{
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-    return text;
-}
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,10 +42,9 @@ std::string BaseName(const std::string& path)
     return path.substr(0, dot);
 }
 
-FieldQuoting::FieldQuoting(std::string_view delimiter) : delimiter_(delimiter)
+FieldQuoting::FieldQuoting(char delimiter)
 {
-    for (char c : {'"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
-    if (delimiter.size() == 1) special_[static_cast<unsigned char>(delimiter[0])] = true;
+    for (char c : {'"', '\r', '\n', delimiter}) special_[static_cast<unsigned char>(c)] = true;
 }
 
 std::string FieldQuoting::Quoted(std::string_view field)

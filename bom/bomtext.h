@@ -5,9 +5,6 @@
 
 namespace kelvo {
 
-/// Removes every CR and then every LF, wherever they stand.
-std::string CutCrLf(std::string text);
-
 /// True exactly for the bytes '0' to '9'; bytes 128 to 255 are never digits.
 bool IsDigitChar(char c);
 
@@ -26,25 +23,22 @@ std::string BaseName(const std::string& path);
 /// (Needed tells, Quoted does it); every other field stays as it is.
 class FieldQuoting {
 public:
-    explicit FieldQuoting(std::string_view delimiter);
+    explicit FieldQuoting(char delimiter);
 
-    /// The bytes that alone make a field need quotes.
+    /// The bytes that make a field need quotes.
     const bool (&Special() const)[256] { return special_; }
-    /// Quotes are needed for more than its bytes alone: a delimiter of several bytes.
-    bool MultiByteDelimiter() const { return delimiter_.size() > 1; }
 
     bool Needed(std::string_view field) const
     {
         for (char c : field) {
             if (special_[static_cast<unsigned char>(c)]) return true;
         }
-        return delimiter_.size() > 1 && field.find(delimiter_) != std::string_view::npos;
+        return false;
     }
     static std::string Quoted(std::string_view field);
 
 private:
-    std::string delimiter_;
-    bool special_[256] = {};  // the bytes that alone make a field need quotes
+    bool special_[256] = {};
 };
 
 }  // namespace kelvo

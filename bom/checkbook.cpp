@@ -59,18 +59,19 @@ struct CloseZip {
 
 }  // namespace
 
-std::string CheckWorkbook(const std::string& path, const std::vector<SheetWritten>& sheets)
+Result CheckWorkbook(const std::string& path, const std::vector<SheetWritten>& sheets)
 {
+    const auto damaged = [&](std::string reason) { return Fail(Failure::Kind::FileError, path, std::move(reason)); };
     const std::unique_ptr<void, CloseZip> zip(unzOpen64(path.c_str()));
-    if (zip == nullptr) return "the workbook written is not a readable archive";
+    if (zip == nullptr) return damaged("the workbook written is not a readable archive");
     std::vector<bool> found(sheets.size(), false);
     std::vector<char> buffer(64 * 1024);
     for (int step = unzGoToFirstFile(zip.get()); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip.get())) {
-        if (step != UNZ_OK) return "the workbook written has a damaged table of contents";
+        if (step != UNZ_OK) return damaged("the workbook written has a damaged table of contents");
         char name[256] = {};
         if (unzGetCurrentFileInfo64(zip.get(), nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
             unzOpenCurrentFile(zip.get()) != UNZ_OK) {
-            return "the workbook written has a damaged part";
+            return damaged("the workbook written has a damaged part");
         }
         // Which sheet this part is, if any: xl/worksheets/sheetN.xml.
         std::size_t sheet = sheets.size();
@@ -88,23 +89,23 @@ std::string CheckWorkbook(const std::string& path, const std::vector<SheetWritte
             if (sheet < sheets.size()) counter.Feed(buffer.data(), static_cast<std::size_t>(got));
         }
         const int closed = unzCloseCurrentFile(zip.get());
-        if (got < 0 || closed != UNZ_OK) return std::string(name) + " in the workbook written does not decompress";
+        if (got < 0 || closed != UNZ_OK) return damaged(std::string(name) + " in the workbook written does not decompress");
         if (sheet == sheets.size()) continue;
         const SheetWritten& expected = sheets[sheet];
         found[sheet] = true;
         const std::string what = "sheet \"" + expected.name + "\" of the workbook written ";
-        if (!counter.Ended()) return what + "is cut short";
+        if (!counter.Ended()) return damaged(what + "is cut short");
         if (counter.Rows() != expected.rows) {
-            return what + "holds " + std::to_string(counter.Rows()) + " rows, not " + std::to_string(expected.rows);
+            return damaged(what + "holds " + std::to_string(counter.Rows()) + " rows, not " + std::to_string(expected.rows));
         }
         if (expected.rows > 0 && counter.LastRow() != expected.lastRow) {
-            return what + "ends at row " + std::to_string(counter.LastRow()) + ", not " + std::to_string(expected.lastRow);
+            return damaged(what + "ends at row " + std::to_string(counter.LastRow()) + ", not " + std::to_string(expected.lastRow));
         }
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (!found[i]) return "sheet \"" + sheets[i].name + "\" is missing from the workbook written";
+        if (!found[i]) return damaged("sheet \"" + sheets[i].name + "\" is missing from the workbook written");
     }
-    return "";
+    return std::nullopt;
 }
 
 }  // namespace kelvo

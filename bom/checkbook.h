@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failure.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,9 +18,10 @@ struct SheetWritten {
 /// Reads a finished .xlsx back before it replaces anything: every part of the archive
 /// decompresses whole with a good CRC, and sheet i (xl/worksheets/sheet<i+1>.xml)
 /// ends with </worksheet> and holds sheets[i].rows rows, the last numbered
-/// sheets[i].lastRow. "" when all holds, else the reason. A good CRC alone proves
+/// sheets[i].lastRow. Nothing when all holds, else a FileError naming path with what
+/// is wrong. A good CRC alone proves
 /// nothing: the library computes it over what it wrote, which may already be cut short.
 /// `path` is any name fopen takes, /proc/self/fd/N included.
-std::string CheckWorkbook(const std::string& path, const std::vector<SheetWritten>& sheets);
+Result CheckWorkbook(const std::string& path, const std::vector<SheetWritten>& sheets);
 
 }  // namespace kelvo

@@ -7,7 +7,6 @@
 #include "writers.h"
 
 #include <algorithm>
-#include <exception>
 #include <new>
 #include <unordered_map>
 
@@ -322,9 +321,6 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
             read = boms[r].ReadBom(reports[r]);
         } catch (const std::bad_alloc&) {
             read = Failure{Failure::Kind::OutOfMemory, "", "", ""};
-        } catch (const std::exception& error) {
-            // The conversion error of an item number or quantity, above all.
-            read = Failure{Failure::Kind::ConversionError, "", "", error.what()};
         }
         if (read) {
             read->report = reports[r];

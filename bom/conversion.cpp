@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <exception>
 #include <new>
 #include <optional>
 
@@ -28,12 +27,11 @@ struct FileId {
         if (stat(path.c_str(), &info) != 0) return {};
         return {info.st_dev, info.st_ino, true};
     }
-    /// The file at the name itself: what replacing that name takes away (a link is only
-    /// a link; a regular file is its content).
+    /// What stands at the name itself, a link as a link: what replacing the name takes away.
     static FileId AtName(const std::string& path)
     {
         struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+        if (lstat(path.c_str(), &info) != 0) return {};
         return {info.st_dev, info.st_ino, true};
     }
     bool operator==(const FileId& other) const
@@ -96,9 +94,10 @@ public:
     {
         for (const std::string& report : reports) {
             struct stat info {};
-            NamedReport named{report, FoldedName(report), {}};
+            NamedReport named{report, FoldedName(report), {}, {}};
             if (lstat(report.c_str(), &info) == 0) {
-                named.id = S_ISLNK(info.st_mode) ? FileId::Of(report) : FileId{info.st_dev, info.st_ino, true};
+                named.atName = {info.st_dev, info.st_ino, true};
+                named.id = S_ISLNK(info.st_mode) ? FileId::Of(report) : named.atName;
                 // A report reached through a link, or with another name for its file,
                 // may stand at any output's name; others only at their own name.
                 allPlain_ = allPlain_ && S_ISREG(info.st_mode) && info.st_nlink == 1;
@@ -110,9 +109,10 @@ public:
     const std::string& Name(std::size_t index) const { return reports_[index].name; }
     const FileId& Id(std::size_t index) const { return reports_[index].id; }
 
-    /// Why writing path would destroy a report of this call (the one being converted, or
-    /// one still to come, reached through a link or by another name), or "".
-    std::string Harm(const std::string& path, const FileId& report, bool workbook) const
+    /// Why writing path, an output of report index, would destroy a report of this call
+    /// (that one, or another, reached through a link or by another name, or the link a
+    /// report was named by), or "".
+    std::string Harm(const std::string& path, std::size_t index, bool workbook) const
     {
         if (allPlain_) {
             const std::string name = FoldedName(path);
@@ -122,9 +122,12 @@ public:
         const FileId atName = FileId::AtName(path);
         if (!atName.known) return std::string();
         const char* what = workbook ? "the workbook" : "the list";
-        if (atName == report) return std::string(what) + " would replace the BOM itself";
+        // A regular file at the name is the report itself when it is what the report's name
+        // reaches; anything at the name is a report's when that report was named by it.
+        const auto is = [&](const NamedReport& r) { return atName == r.atName || atName == r.id; };
+        if (is(reports_[index])) return std::string(what) + " would replace the BOM itself";
         for (const NamedReport& other : reports_) {
-            if (atName == other.id) return std::string(what) + " would replace the BOM " + other.name + " of this run";
+            if (is(other)) return std::string(what) + " would replace the BOM " + other.name + " of this run";
         }
         return std::string();
     }
@@ -133,7 +136,8 @@ private:
     struct NamedReport {
         std::string name;
         std::string folded;  // its file name, as FoldedName gives it
-        FileId id;
+        FileId id;           // the file its name reaches
+        FileId atName;       // what stands at its name: the link, where it was named by one
     };
     std::vector<NamedReport> reports_;
     bool allPlain_ = true;  // every report a file of one name, reached by no link
@@ -162,23 +166,23 @@ public:
             return false;
         };
         try {
+            // Read first: a report that is not there is that, whatever else holds.
+            if (Result read = bom_.ReadBom(report)) {
+                if (read->kind == Failure::Kind::Overflow) {
+                    reporter_.Message(report, Reporter::MessageKind::Notice, "sorry, parts count overflow...");
+                }
+                return failed(*read);
+            }
             const std::vector<Planned> outputs = Outputs(report);
             for (const Planned& planned : outputs) {
                 if (auto other = written_.WrittenForAnother(planned.path, id)) {
                     return failed({Failure::Kind::WouldReplace, report, planned.path, *other});
                 }
             }
-            if (Result read = bom_.ReadBom(report)) {
-                if (read->kind == Failure::Kind::Overflow) reporter_.Notice(report, "sorry, parts count overflow...");
-                return failed(*read);
-            }
             reporter_.Read(report);
-            return WriteOutputs(report, id, outputs);
+            return WriteOutputs(index, outputs);
         } catch (const std::bad_alloc&) {
             return failed({Failure::Kind::OutOfMemory, report, "", ""});
-        } catch (const std::exception& error) {
-            // The conversion error of an item number or quantity, above all.
-            return failed({Failure::Kind::ConversionError, report, "", error.what()});
         }
     }
 
@@ -196,36 +200,37 @@ private:
         return outputs;
     }
 
-    bool WriteOutputs(const std::string& report, const FileId& id, const std::vector<Planned>& outputs)
+    bool WriteOutputs(std::size_t index, const std::vector<Planned>& outputs)
     {
+        const std::string& report = reports_.Name(index);
         const std::string date = NowText();
-        std::optional<ListTable> allParts;
-        std::optional<ListTable> partsCount;
-        if (options_.AllParts) allParts.emplace(ListTable::Kind::AllParts, bom_, report, date);
-        if (options_.PartsCount) partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date);
-
         bool ok = true;
         for (const Planned& planned : outputs) {
             Result result;
-            if (std::string harm = reports_.Harm(planned.path, id, planned.output == Output::Workbook); !harm.empty()) {
+            if (std::string harm = reports_.Harm(planned.path, index, planned.output == Output::Workbook); !harm.empty()) {
                 result = Fail(Failure::Kind::FileError, planned.path, harm);
             } else if (planned.output == Output::Workbook) {
+                std::optional<ListTable> allParts;
+                std::optional<ListTable> partsCount;
                 std::vector<const Table*> sheets;
-                if (allParts) sheets.push_back(&*allParts);
-                if (partsCount) sheets.push_back(&*partsCount);
+                if (options_.AllParts) sheets.push_back(&allParts.emplace(ListTable::Kind::AllParts, bom_, report, date));
+                if (options_.PartsCount) {
+                    sheets.push_back(&partsCount.emplace(ListTable::Kind::PartsCount, bom_, report, date));
+                }
                 std::string warning;
                 result = WriteWorkbook(sheets, bom_, report, planned.path, options_.Encoding, warning);
-                if (!warning.empty()) reporter_.Warning(report, warning);
+                if (!warning.empty()) reporter_.Message(report, Reporter::MessageKind::Warning, warning);
+            } else if (planned.output == Output::AllParts) {
+                result = bom_.WriteAllParts(report, options_.Delimiter, date);
             } else {
-                const ListTable& table = planned.output == Output::AllParts ? *allParts : *partsCount;
-                result = WriteList(table, planned.path, options_.Delimiter);
+                result = bom_.WritePartsCount(report, options_.Delimiter, date);
             }
             if (result) {
                 result->report = report;
                 reporter_.Failed(*result);
                 ok = false;
             } else {
-                written_.Add(planned.path, id, report);
+                written_.Add(planned.path, reports_.Id(index), report);
                 reporter_.Written(report, planned.path, planned.output);
             }
         }
@@ -244,8 +249,7 @@ private:
 std::string ReplacesAReport(const std::string& path, const std::vector<std::string>& reports, std::size_t index,
                             bool workbook)
 {
-    const ReportFiles files(reports);
-    return files.Harm(path, files.Id(index), workbook);
+    return ReportFiles(reports).Harm(path, index, workbook);
 }
 
 bool Convert(const std::vector<std::string>& reports, const ConvertOptions& options, Reporter& reporter,

@@ -26,26 +26,33 @@ struct ConvertOptions {
 enum class Output { AllParts, PartsCount, Workbook };
 
 /// What a front end does with the events of a conversion. They come synchronously, in
-/// this order for each report: Started, then Notice (the overflow notice) and Failed, or
-/// Read and, for each output, Warning(s) and Written or Failed; last Finished.
+/// this order for each report: Started; then Failed for a report that could not be read
+/// (after a Message of kind Notice for the overflow) or whose outputs would replace
+/// another report's; else Read and, for each output in the order lists then workbook,
+/// Message(s) of kind Warning and Written or Failed; last Finished.
 class Reporter {
 public:
+    /// What a text the user must see is: a notice before the failure it announces, or a
+    /// warning about an output that was written all the same.
+    enum class MessageKind { Notice, Warning };
+
     virtual ~Reporter() = default;
-    virtual void Started(const std::string& report) = 0;
-    /// A text the user must see before the failure it announces.
-    virtual void Notice(const std::string& report, const std::string& text) = 0;
+    virtual void Started(const std::string& /*report*/) {}
     /// The report was read; its outputs come next.
-    virtual void Read(const std::string& report) = 0;
+    virtual void Read(const std::string& /*report*/) {}
     virtual void Written(const std::string& report, const std::string& file, Output output) = 0;
     virtual void Failed(const Failure& failure) = 0;
-    virtual void Warning(const std::string& report, const std::string& text) = 0;
-    virtual void Finished(const std::string& report) = 0;
+    /// A text the user must see, as it stands.
+    virtual void Message(const std::string& report, MessageKind kind, const std::string& text) = 0;
+    virtual void Finished(const std::string& /*report*/) {}
 };
 
 /// Converts each report in turn into bom; a failure ends only its own report. An output
 /// that this call wrote for another report is never replaced: that whole report fails
-/// with WouldReplace. The same report named twice is converted twice. True when every
-/// output of every report was written.
+/// with WouldReplace. No output replaces a report of the call, whatever stands at its
+/// name (a link to another file included): that output fails with FileError. The same
+/// report named twice is converted twice. True when every output of every report was
+/// written.
 bool Convert(const std::vector<std::string>& reports, const ConvertOptions& options, Reporter& reporter,
              TBomFile& bom);
 

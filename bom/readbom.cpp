@@ -5,6 +5,8 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
+#include "celltext.h"
+#include "codepage.h"
 #include "textlines.h"
 
 #include <algorithm>
@@ -29,11 +31,20 @@ std::int32_t RowsOf(const Item& item) { return std::max<std::int32_t>(1, static_
 
 }  // namespace
 
+bool TBomFile::TextsAreUtf8() const
+{
+    const auto utf8 = [](const std::vector<std::string>& texts) {
+        return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return IsUtf8(text); });
+    };
+    if (!IsUtf8(Title) || !utf8(Headings)) return false;
+    return std::all_of(Items.begin(), Items.end(),
+                       [&](const Item& item) { return IsUtf8(item.Part) && utf8(item.Refs) && utf8(item.Extra); });
+}
+
 Result TBomFile::ReadBom(const std::string& path)
 {
     std::string bytes;
-    std::string reason;
-    if (!ReadWholeFile(path, MaxReportBytes, bytes, reason)) return Fail(Failure::Kind::FileError, path, reason);
+    if (Result unread = ReadWholeFile(path, MaxReportBytes, bytes)) return unread;
     return Parse(bytes);
 }
 
@@ -45,11 +56,13 @@ Result TBomFile::Parse(std::string_view text)
 
     TextLines lines(text);
     std::string_view line;
-    if (!lines.Next(line)) return Fail(Failure::Kind::FileFormat, "", "the report holds no line");
+    std::int64_t number = 0;  // of the line in hand, the title being line 1
+    const auto next = [&] { return lines.Next(line) && ++number > 0; };
+    if (!next()) return Fail(Failure::Kind::FileFormat, "", "the report holds no line");
     Title = ReadTitleLine(line);
 
     bool foundItems = false;
-    while (lines.Next(line)) {
+    while (next()) {
         if (StartsItemSection(line)) {
             foundItems = true;
             break;
@@ -69,12 +82,15 @@ Result TBomFile::Parse(std::string_view text)
         if (IsDigitChar(line[0])) {
             if (!Items.empty()) rows += RowsOf(Items.back());
             Item item;
-            ReadItemLine(line, item, MaxParts, MaxColumns);
+            if (Result bad = ReadItemLine(line, item, MaxParts, MaxColumns)) {
+                bad->line = number;
+                return bad;
+            }
             Items.push_back(std::move(item));
         } else {
             ReadContinuationLine(line, Items.back().Refs, MaxParts);
         }
-    } while (rows + RowsOf(Items.back()) < MaxParts && lines.Next(line));
+    } while (rows + RowsOf(Items.back()) < MaxParts && next());
 
     if (rows + RowsOf(Items.back()) < MaxParts) return std::nullopt;
     return Fail(Failure::Kind::Overflow, "",

@@ -5,14 +5,14 @@
 #include "bomfile.h"
 #include "bomtext.h"
 #include "checkbook.h"
+#include "celltext.h"
 #include "codepage.h"
 #include "listtable.h"
 #include "writers.h"
 #include "replacefile.h"
+#include "systemreason.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -25,16 +25,6 @@
 namespace kelvo {
 
 namespace {
-
-bool ReportIsUtf8(const TBomFile& bom)
-{
-    const auto utf8 = [](const std::vector<std::string>& texts) {
-        return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return IsUtf8(text); });
-    };
-    if (!IsUtf8(bom.Title) || !utf8(bom.Headings)) return false;
-    return std::all_of(bom.Items.begin(), bom.Items.end(),
-                       [&](const Item& item) { return IsUtf8(item.Part) && utf8(item.Refs) && utf8(item.Extra); });
-}
 
 /// Texts in UTF-8 fit for a cell: those of a report as they stand when all of that
 /// report is UTF-8, else decoded from the chosen code page; Kelvo's own in the character
@@ -101,46 +91,31 @@ std::size_t CountUndecoded(const TBomFile& bom, bool utf8, const std::string& en
 
 /// libxlsxwriter prints its own diagnostics on stderr: lines that name Kelvo's private
 /// path to the new file, and would break kelvo-convert's one line per failure. While the
-/// library works they go to a memory file instead; the system's reason among them (a full
-/// disk: "File too large") then becomes the failure's reason.
-class LibraryDiagnostics {
+/// library works, stderr is a stream in memory: it needs no descriptor, so that none of
+/// the library's lines gets through even when the process has no descriptor left.
+class QuietLibrary {
 public:
-    LibraryDiagnostics()
+    QuietLibrary()
     {
         std::fflush(stderr);
-        capture_ = memfd_create("kelvo-xlsxwriter", MFD_CLOEXEC);
-        saved_ = capture_ < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 0);
-        if (saved_ < 0 || dup2(capture_, 2) < 0) Restore();
+        memory_ = fmemopen(text_, sizeof text_, "w");
+        if (memory_ == nullptr) return;
+        saved_ = stderr;
+        stderr = memory_;
     }
-    LibraryDiagnostics(const LibraryDiagnostics&) = delete;
-    LibraryDiagnostics& operator=(const LibraryDiagnostics&) = delete;
-    ~LibraryDiagnostics() { Restore(); }
-
-    /// Gives stderr back; the system's reason the library printed, or "".
-    std::string Restore()
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+    ~QuietLibrary()
     {
-        std::string reason;
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, 2);
-            ::close(saved_);
-            char text[4096];
-            const ssize_t got = pread(capture_, text, sizeof text - 1, 0);
-            const std::string printed(text, got > 0 ? static_cast<std::size_t>(got) : 0);
-            const std::string mark = "System error = ";
-            const std::size_t at = printed.find(mark);
-            if (at != std::string::npos) {
-                reason = printed.substr(at + mark.size(), printed.find('\n', at) - at - mark.size());
-            }
-        }
-        if (capture_ >= 0) ::close(capture_);
-        saved_ = capture_ = -1;
-        return reason;
+        if (memory_ == nullptr) return;
+        stderr = saved_;
+        std::fclose(memory_);
     }
 
 private:
-    int capture_ = -1;
-    int saved_ = -1;
+    char text_[1024] = {};
+    std::FILE* memory_ = nullptr;
+    std::FILE* saved_ = nullptr;
 };
 
 /// Characters of a UTF-8 text, as near as a column width gets.
@@ -153,10 +128,12 @@ std::size_t Width(std::string_view text)
 
 class Workbook {
 public:
-    explicit Workbook(const std::string& path)
+    /// The library makes its temporary files in tmpdir.
+    Workbook(const std::string& path, std::string tmpdir)
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
+        options.tmpdir = tmpdir.data();
         book_ = workbook_new_opt(path.c_str(), &options);
         if (book_ != nullptr) {
             bold_ = workbook_add_format(book_);
@@ -277,14 +254,6 @@ private:
     std::vector<SheetWritten> written_;
 };
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat x {};
-    struct stat y {};
-    return a == b || (stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-                      x.st_ino == y.st_ino);
-}
-
 }  // namespace
 
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
@@ -292,40 +261,47 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
 {
     undecoded.clear();
     const auto fileError = [&](std::string reason) { return Fail(Failure::Kind::FileError, path, std::move(reason)); };
-    for (const WorkbookSource& source : sources) {
-        if (SameFile(path, source.Path)) return fileError("the workbook would replace the BOM itself");
-    }
     for (const Table* table : sheets) {
         if (table->ColumnCount() > Table::MaxColumns) return fileError(Table::TooManyColumns());
     }
 
     std::vector<bool> utf8;
-    for (const WorkbookSource& source : sources) utf8.push_back(ReportIsUtf8(*source.Bom));
+    for (const WorkbookSource& source : sources) utf8.push_back(source.Bom->TextsAreUtf8());
     Texts text(utf8, encoding);
     if (!text.Valid()) return fileError("unknown encoding " + encoding);
 
     FileReplacement replacement;
-    const int fd = replacement.Begin(path);
-    if (fd < 0) {
-        return Fail(replacement.Failure() == ReplaceFailure::InUse ? Failure::Kind::FileInUse : Failure::Kind::FileError,
-                    path, replacement.Reason());
-    }
+    int fd = -1;
+    if (Result unopened = replacement.Begin(path, fd)) return unopened;
     ::close(fd);
     // The library opens its output by name: the name it gets reaches the new file and
-    // nothing else, whatever another user does in the folder meanwhile.
-    LibraryDiagnostics diagnostics;
-    Workbook book(replacement.LibraryPath());
+    // nothing else, whatever another user does in the folder meanwhile. Its temporary
+    // files go in a private folder beside the output, so that a full disk is the output's
+    // own and a signal leaves none of them behind.
+    PrivateFolder temporary;
+    if (Result unmade = temporary.Make(replacement.Folder(), path)) return unmade;
+    const QuietLibrary quiet;
+    Workbook book(replacement.LibraryPath(), temporary.Path());
     if (!book.Opened()) return fileError(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
     for (const Table* table : sheets) book.Sheet(*table, text);
+    errno = 0;
     const lxw_error closed = book.Close();
-    std::string systemReason = diagnostics.Restore();
-    if (systemReason.empty()) systemReason = book.SystemReasonOfError();
-    if (closed != LXW_NO_ERROR) return fileError(systemReason.empty() ? lxw_strerror(closed) : systemReason);
+    const int error = errno;
+    temporary.Remove();
+    // The library names no reason, and writes on after a write into its temporary files
+    // failed: where the disk or the limit on file sizes is why, that is the reason.
+    const auto lost = [&](std::string said) {
+        const std::string reason = LostWriteReason(replacement.Descriptor(), error);
+        return fileError(reason.empty() ? std::move(said) : reason);
+    };
+    if (closed != LXW_NO_ERROR) {
+        if (!book.SystemReasonOfError().empty()) return fileError(book.SystemReasonOfError());
+        return lost(lxw_strerror(closed));
+    }
     // The library may report success for a workbook cut short (a full disk under its own
     // temporary files): nothing replaces the old one before it has been read back whole.
-    const std::string unreadable = CheckWorkbook(replacement.LibraryPath(), book.Written());
-    if (!unreadable.empty()) return fileError(unreadable);
-    if (!replacement.Commit()) return fileError(replacement.Reason());
+    if (Result damaged = CheckWorkbook(replacement.LibraryPath(), book.Written())) return lost(damaged->reason);
+    if (Result uncommitted = replacement.Commit()) return uncommitted;
 
     for (std::size_t s = 0; s < sources.size(); ++s) {
         undecoded.push_back({CountUndecoded(*sources[s].Bom, utf8[s], encoding), utf8[s]});

@@ -4,7 +4,6 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
-#include "datetime.h"
 #include "listtable.h"
 #include "textfile.h"
 #include "writers.h"
@@ -52,8 +51,7 @@ template <class Out>
 class ListFile {
 public:
     template <class... Args>
-    ListFile(std::string delimiter, Args&&... out)
-        : delimiter_(std::move(delimiter)), quoting_(delimiter_), out_(std::forward<Args>(out)...)
+    ListFile(char delimiter, Args&&... out) : delimiter_(delimiter), quoting_(delimiter), out_(std::forward<Args>(out)...)
     {
     }
 
@@ -96,7 +94,7 @@ private:
             if (c > 0) Separator();
             if (cells[c].IsNumber) {
                 Number(cells[c].Number);
-            } else if (!fastFields_ || !out_.WriteUnmarked(cells[c].Text, quoting_.Special())) {
+            } else if (!out_.WriteUnmarked(cells[c].Text, quoting_.Special())) {
                 Field(cells[c].Text);
             }
         }
@@ -111,11 +109,7 @@ private:
         out_.WriteBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
 
-    void Separator()
-    {
-        if (delimiter_.size() == 1 && delimiter_[0] != '\n') return out_.Put(delimiter_[0]);
-        delimiterHasLf_ ? out_.Write(delimiter_) : out_.WriteBytes(delimiter_);
-    }
+    void Separator() { out_.Put(delimiter_); }
 
     // Most fields need no quotes and hold no line feed: they go out as they are.
     void Field(std::string_view field)
@@ -127,11 +121,8 @@ private:
         }
     }
 
-    std::string delimiter_;
-    bool delimiterHasLf_ = delimiter_.find('\n') != std::string::npos;
+    char delimiter_;
     FieldQuoting quoting_;
-    // A field without a special byte needs no quotes unless the delimiter has several bytes.
-    bool fastFields_ = !quoting_.MultiByteDelimiter();
     Out out_;
 };
 
@@ -157,36 +148,31 @@ std::string WorkbookPath(const std::string& bomPath) { return BaseName(bomPath) 
 Result WriteList(const Table& table, const std::string& path, const std::string& delimiter)
 {
     if (table.ColumnCount() > Table::MaxColumns) return Fail(Failure::Kind::FileError, path, Table::TooManyColumns());
-    ListFile<TextWriter> list(delimiter);
+    ListFile<TextWriter> list(delimiter[0]);
     TextWriter& out = list.Output();
-    if (out.Open(path) != OpenResult::Opened) {
-        return Fail(out.InUse() ? Failure::Kind::FileInUse : Failure::Kind::FileError, path, out.Reason());
-    }
+    if (Result unopened = out.Open(path)) return unopened;
     list.WriteTable(table);
-    if (!out.Close()) return Fail(Failure::Kind::FileError, path, out.Reason());
-    return std::nullopt;
+    return out.Close();
 }
 
 Result FormatList(const Table& table, const std::string& delimiter, std::string& bytes)
 {
     bytes.clear();
     if (table.ColumnCount() > Table::MaxColumns) return Fail(Failure::Kind::FileError, "", Table::TooManyColumns());
-    ListFile<StringWriter> list(delimiter, bytes);
+    ListFile<StringWriter> list(delimiter[0], bytes);
     list.WriteTable(table);
     return std::nullopt;
 }
 
-Result TBomFile::WriteAllParts(const std::string& path, const std::string& delimiter) const
+Result TBomFile::WriteAllParts(const std::string& bomPath, const std::string& delimiter, std::string_view date) const
 {
-    const std::string date = NowText();
-    return WriteList(ListTable(ListTable::Kind::AllParts, *this, path, date), AllPartsPath(path, delimiter),
+    return WriteList(ListTable(ListTable::Kind::AllParts, *this, bomPath, date), AllPartsPath(bomPath, delimiter),
                      delimiter);
 }
 
-Result TBomFile::WritePartsCount(const std::string& path, const std::string& delimiter) const
+Result TBomFile::WritePartsCount(const std::string& bomPath, const std::string& delimiter, std::string_view date) const
 {
-    const std::string date = NowText();
-    return WriteList(ListTable(ListTable::Kind::PartsCount, *this, path, date), PartsCountPath(path, delimiter),
+    return WriteList(ListTable(ListTable::Kind::PartsCount, *this, bomPath, date), PartsCountPath(bomPath, delimiter),
                      delimiter);
 }
 

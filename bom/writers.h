@@ -13,7 +13,8 @@
 
 namespace kelvo {
 
-/// Writes the table as a delimited list at path: the header block's lines, an empty line,
+/// Writes the table as a delimited list at path, the delimiter "," or a tab (the two both
+/// programs offer): the header block's lines, an empty line,
 /// the column header line, the rows, each line ended by CR LF; a text holding the
 /// delimiter, a double quote, CR or LF is quoted, a line feed inside a field goes out as
 /// CR LF, numbers in decimal. Nothing, or a failure naming the list (FileInUse when a
@@ -26,7 +27,8 @@ Result WriteList(const Table& table, const std::string& path, const std::string&
 Result FormatList(const Table& table, const std::string& delimiter, std::string& bytes);
 
 /// A report whose texts a workbook shows: a Cell of Origin::Report with Source s is
-/// decoded by the rule of sources[s]. The workbook never replaces Path.
+/// decoded by the rule of sources[s]. Path names it; no output replaces a report of a
+/// conversion, which Convert sees to before any writer runs.
 struct WorkbookSource {
     const TBomFile* Bom = nullptr;
     std::string Path;
@@ -46,8 +48,9 @@ struct Undecoded {
 /// encoding (any name iconv knows); a byte that does not decode, or a character no cell
 /// may hold, becomes U+FFFD. The workbook is read back whole before it replaces an older
 /// one. Nothing, or a FileError naming the workbook (FileInUse when a spreadsheet program
-/// has it open); a workbook that would be one of the reports is never written. Once
-/// written, undecoded holds one entry per source, in order.
+/// has it open). The library's temporary files go beside the workbook; none of its own
+/// diagnostics reaches stderr. Once written, undecoded holds one entry per source, in
+/// order.
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
                      const std::string& path, const std::string& encoding, std::vector<Undecoded>& undecoded);
 

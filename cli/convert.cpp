@@ -51,12 +51,15 @@ struct Options {
     std::vector<std::string> files;
 };
 
-/// "REPORT: text (file: reason)": which file, and the system's reason, where a file failed.
+/// "BOMFILE: text (detail)": why, where the text alone does not say it: the file and the
+/// system's reason, what the reader found wrong, the line of a conversion error.
 void PrintFailure(std::ostream& err, const Failure& failure)
 {
     err << failure.report << ": " << failure.Text();
-    const bool ofAFile = failure.kind == Failure::Kind::FileError || failure.kind == Failure::Kind::FileInUse;
-    if (ofAFile && !failure.reason.empty()) err << " (" << failure.Detail() << ")";
+    const bool said = failure.kind == Failure::Kind::WouldReplace || failure.kind == Failure::Kind::Overflow ||
+                      failure.kind == Failure::Kind::OutOfMemory;
+    const std::string detail = failure.Detail();
+    if (!said && !detail.empty()) err << " (" << detail << ")";
     err << '\n';
 }
 
@@ -66,13 +69,12 @@ class PrintingReporter : public Reporter {
 public:
     PrintingReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
-    void Started(const std::string&) override {}
-    void Notice(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
-    void Read(const std::string&) override {}
     void Written(const std::string&, const std::string& file, Output) override { out_ << file << '\n'; }
     void Failed(const Failure& failure) override { PrintFailure(err_, failure); }
-    void Warning(const std::string& report, const std::string& text) override { err_ << report << ": " << text << '\n'; }
-    void Finished(const std::string&) override {}
+    void Message(const std::string& report, MessageKind, const std::string& text) override
+    {
+        err_ << report << ": " << text << '\n';
+    }
 
 private:
     std::ostream& out_;

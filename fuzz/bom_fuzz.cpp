@@ -40,13 +40,7 @@ struct Workspace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Workspace work;
-    kelvo::Result result;
-    try {
-        result = work.bom.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const kelvo::EConvertError&) {
-        return 0;
-    }
-    if (result) return 0;
+    if (work.bom.Parse(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
     using kelvo::ListTable;
     const ListTable allParts(ListTable::Kind::AllParts, work.bom, work.bomPath, "05/06/24 14:03:09");
     const ListTable partsCount(ListTable::Kind::PartsCount, work.bom, work.bomPath, "05/06/24 14:03:09");

@@ -7,19 +7,6 @@
 
 namespace kelvo {
 
-/// True when the bytes are well-formed UTF-8 as RFC 3629 has it: no overlong forms (C0,
-/// C1, E0 80..9F, F0 80..8F), no surrogates (ED A0..BF), nothing past U+10FFFF (F4 90..,
-/// F5..FF), no sequence cut short.
-bool IsUtf8(std::string_view bytes);
-
-/// UTF-8 text made fit for a workbook cell: U+FFFE, U+FFFF (the only code points of
-/// well-formed UTF-8 that XML 1.0 forbids, apart from the C0 control characters, which
-/// libxlsxwriter writes as "_xHHHH_" escapes itself) and each byte that is not part of
-/// well-formed UTF-8 become U+FFFD, their bytes counted in *replaced. A literal "_xHHHH_" (H a
-/// hex digit, either case) becomes "_x005F_xHHHH_", so that a spreadsheet shows it as it
-/// stands rather than as the character it would escape.
-std::string XmlCellText(std::string_view utf8, std::size_t* replaced);
-
 /// The Windows ANSI code page of a locale name ("ja_JP.UTF-8" -> "CP932", "sr_RS@latin"
 /// -> "CP1250"), as iconv names it; "CP1252" for any other language, "C" and "POSIX".
 std::string CodePageOfLocale(std::string_view locale);

@@ -5,7 +5,7 @@
 
 namespace kelvo {
 
-std::int32_t StrToInt(const std::string& text)
+std::optional<std::int32_t> StrToInt(std::string_view text)
 {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -15,12 +15,10 @@ std::int32_t StrToInt(const std::string& text)
     const bool wellFormed =
         digits != last && std::all_of(digits, last, [](char c) { return c >= '0' && c <= '9'; });
     std::int32_t value = 0;
-    if (!wellFormed || std::from_chars(first, last, value).ec != std::errc()) {
-        throw EConvertError("'" + text + "' is not a valid integer value");
-    }
+    if (!wellFormed || std::from_chars(first, last, value).ec != std::errc()) return std::nullopt;
     return value;
 }
 
-std::string IntToStr(std::int32_t value) { return std::to_string(value); }
+std::string NotAnInteger(std::string_view text) { return "'" + std::string(text) + "' is not a valid integer value"; }
 
 }  // namespace kelvo

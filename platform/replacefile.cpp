@@ -1,18 +1,24 @@
 #include "replacefile.h"
 
-#include "codepage.h"
 #include "signals.h"
+#include "spreadsheetlock.h"
+#include "systemreason.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <utility>
 
 // How the new file is made, and why.
 //
@@ -104,142 +110,159 @@ mode_t Umask()
 /// The descriptor's name under /proc, which reaches the open file itself.
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-/// Up to 64 characters of a holder's name, as UTF-8, without control characters.
-std::string CleanHolder(std::string text)
+/// Makes a private folder (mode 0700, ours alone) under a fresh ".kelvo-" name in folder,
+/// registered in slot for removal by a signal; its descriptor, or -1 with errno set.
+int MakePrivateFolder(int folder, std::string& name, int& slot)
 {
-    if (!IsUtf8(text)) text = CodePageDecoder("CP1252").ToUtf8(text);  // Excel writes its ANSI code page
-    std::string clean;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size() && characters < 64;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-        const bool control = c < 0x20 || c == 0x7f || (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0);
-        if (!control) {
-            clean.append(text, i, length);
-            ++characters;
-        }
-        i += length;
+    for (int attempt = 0;; ++attempt) {
+        name = TemporaryName();
+        slot = RegisterTemporary(folder, name.c_str(), true);
+        if (mkdirat(folder, name.c_str(), 0700) == 0) break;
+        const int error = errno;
+        UnregisterTemporary(slot);
+        slot = -1;
+        name.clear();
+        errno = error;
+        if (error != EEXIST || attempt == 100) return -1;
     }
-    const std::size_t first = clean.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return clean.substr(first, clean.find_last_not_of(' ') + 1 - first);
+    // Between mkdirat and openat another user may have put something else at the name;
+    // only our own folder that no one else can write in will do. Not ours: not removed.
+    const int opened = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (opened < 0 || fstat(opened, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != User() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        const int error = opened < 0 ? errno : EPERM;
+        if (opened >= 0) ::close(opened);
+        UnregisterTemporary(slot);
+        slot = -1;
+        name.clear();
+        errno = error;
+        return -1;
+    }
+    return opened;
 }
 
-/// LibreOffice's lock file is one line "LockedBy,host,user,date,profile;", with a
-/// backslash before a comma, semicolon or backslash in a field. The first field it has.
-std::string LibreOfficeHolder(const std::string& bytes)
+/// Removes the regular files of ours in a private folder open as fd: all of them, or
+/// (stale) only those not written for a minute.
+void EmptyPrivateFolder(int fd, bool stale)
 {
-    std::string fields[3];
-    std::size_t field = 0;
-    for (std::size_t i = 0; i < bytes.size() && field < 3; ++i) {
-        const char c = bytes[i];
-        if (c == '\\' && i + 1 < bytes.size()) {
-            fields[field] += bytes[++i];
-        } else if (c == ',') {
-            ++field;
-        } else if (c == ';' || c == '\n') {
-            break;
-        } else {
-            fields[field] += c;
-        }
+    const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0) ::close(listing);
+        return;
     }
-    const std::string lockedBy = CleanHolder(fields[0]);
-    return lockedBy.empty() ? CleanHolder(fields[2]) : lockedBy;  // else the login name
+    const time_t old = time(nullptr) - 60;
+    while (const dirent* entry = readdir(entries)) {
+        struct stat info {};
+        if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != User() || (stale && info.st_mtime >= old)) {
+            continue;
+        }
+        unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(entries);
 }
 
-/// Excel's owner file starts with the length of the user's name, then the name.
-std::string ExcelHolder(const std::string& bytes)
+/// True for a name TemporaryName makes: ".kelvo-" and six letters or digits.
+bool IsTemporaryName(const char* name)
 {
-    if (bytes.empty()) return "";
-    const std::size_t length = static_cast<unsigned char>(bytes[0]);
-    if (length == 0 || length + 1 > bytes.size()) return "";
-    return CleanHolder(bytes.substr(1, length));
+    if (std::strncmp(name, ".kelvo-", 7) != 0 || std::strlen(name) != 13) return false;
+    for (const char* c = name + 7; *c != '\0'; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-std::string SystemReason(int error) { return std::strerror(error != 0 ? error : EIO); }
-
-std::string SpreadsheetLock(int folder, const std::string& name)
+void RemoveLeftovers(int folder)
 {
-    struct Lock {
-        std::string name;
-        std::string (*holder)(const std::string&);
-    };
-    const Lock locks[] = {{".~lock." + name + "#", LibreOfficeHolder}, {"~$" + name, ExcelHolder}};
-    for (const Lock& lock : locks) {
-        // Opening is the test: one call where there is no lock file, the common case. A
-        // regular file, one this user may not read, or a link (never followed) is a lock;
-        // a name too long to exist or a folder is none, and a lack of descriptors shows
-        // as itself when the new file is made.
-        const int fd = openat(folder, lock.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno != EACCES && errno != ELOOP) continue;
-        std::string holder;
-        if (fd >= 0) {
-            struct stat info {};
-            const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-            char bytes[512];
-            const ssize_t got = regular ? read(fd, bytes, sizeof bytes) : 0;
-            ::close(fd);
-            if (!regular) continue;
-            if (got > 0) holder = lock.holder(std::string(bytes, static_cast<std::size_t>(got)));
-        }
-        return name + " is open in a spreadsheet program" + (holder.empty() ? "" : " (" + holder + ")") +
-               ": close it and convert again, or delete " + lock.name + " if no program has it open";
+    // The folders looked at already, by what they are on disk.
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> seen;
+    struct stat info {};
+    if (fstat(folder, &info) != 0) return;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!seen.insert({info.st_dev, info.st_ino}).second) return;
     }
-    return "";
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* entries = fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    const time_t old = time(nullptr) - 60;
+    while (const dirent* entry = readdir(entries)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        // Only our own, and only what no one has written for a minute: a running Kelvo
+        // writes its file up to the moment it links it.
+        const auto stale = [&](int in, const char* name, struct stat& info) {
+            return fstatat(in, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid == User() && info.st_mtime < old;
+        };
+        struct stat left {};
+        if (!stale(folder, entry->d_name, left)) continue;
+        if (S_ISREG(left.st_mode)) {
+            unlinkat(folder, entry->d_name, 0);
+        } else if (S_ISDIR(left.st_mode)) {
+            // A private folder holds the new file or a library's temporary files; anything
+            // else keeps it.
+            const int inner = openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) continue;
+            EmptyPrivateFolder(inner, true);
+            ::close(inner);
+            unlinkat(folder, entry->d_name, AT_REMOVEDIR);
+        }
+    }
+    closedir(entries);
 }
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
-bool FileReplacement::Fail(int error)
+Result FileReplacement::Fail(int error, std::string reason)
 {
-    reason_ = SystemReason(error);
-    failure_ = ReplaceFailure::Other;
     Abandon();
-    return false;
+    return kelvo::Fail(Failure::Kind::FileError, path_, reason.empty() ? SystemReason(error) : std::move(reason));
 }
 
-int FileReplacement::Begin(const std::string& path)
+Result FileReplacement::Begin(const std::string& path, int& writer)
 {
     Abandon();
-    reason_.clear();
-    failure_ = ReplaceFailure::None;
+    writer = -1;
+    path_ = path;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name_.empty() || name_ == "." || name_ == "..") return FailBegin(EISDIR);
+    if (name_.empty() || name_ == "." || name_ == "..") return Fail(EISDIR);
     folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0) return FailBegin(errno);
+    if (folder_ < 0) return Fail(errno);
+    RemoveLeftovers(folder_);
 
     struct stat old {};
     replacing_ = false;
     if (fstatat(folder_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(old.st_mode)) return FailBegin(EISDIR);
-        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
-            Fail(0);
-            reason_ = "not a regular file";  // a device or a FIFO is never replaced
-            return -1;
-        }
+        if (S_ISDIR(old.st_mode)) return Fail(EISDIR);
+        // A device or a FIFO is never replaced.
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return Fail(0, "not a regular file");
         if (S_ISREG(old.st_mode)) {
             // A replacing rename ignores the old file's permissions, and root may write
             // anything: a file without a write permission bit is read-only for everyone.
-            if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return FailBegin(EACCES);
+            if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Fail(EACCES);
             const uid_t user = User();
             const bool ownWritable = old.st_uid == user && (old.st_mode & S_IWUSR) != 0;
-            if (user != 0 && !ownWritable && faccessat(folder_, name_.c_str(), W_OK, 0) != 0) return FailBegin(errno);
+            if (user != 0 && !ownWritable && faccessat(folder_, name_.c_str(), W_OK, 0) != 0) return Fail(errno);
             replacing_ = true;
         }
     } else if (errno != ENOENT) {
-        return FailBegin(errno);
+        return Fail(errno);
     }
 
-    const std::string lock = SpreadsheetLock(folder_, name_);
-    if (!lock.empty()) {
-        Fail(0);
-        reason_ = lock;
-        failure_ = ReplaceFailure::InUse;
-        return -1;
+    if (Result lock = SpreadsheetLock(folder_, name_)) {
+        Abandon();
+        lock->file = path;
+        return lock;
     }
 
     const mode_t mode = replacing_ ? old.st_mode & 07777 : 0666;
@@ -247,9 +270,9 @@ int FileReplacement::Begin(const std::string& path)
     if (fd_ >= 0) {
         libraryPath_ = ProcPath(fd_);
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-        if (!MakeInPrivateFolder(mode & 0777)) return -1;
+        if (Result failed = MakeInPrivateFolder(mode & 0777)) return failed;
     } else {
-        return FailBegin(errno);
+        return Fail(errno);
     }
 
     if (replacing_) {
@@ -263,54 +286,54 @@ int FileReplacement::Begin(const std::string& path)
         // The open gave the file the mode less the umask (in a folder with a default ACL,
         // what the ACL gives): fchmod only for what the umask took.
         const bool modeKept = (mode & 07000) == 0 && (mode & Umask()) == 0;
-        if (!modeKept && fchmod(fd_, mode) != 0) return FailBegin(errno);
+        if (!modeKept && fchmod(fd_, mode) != 0) return Fail(errno);
     }
-    const int writer = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (writer < 0) return FailBegin(errno);
-    return writer;
+    writer = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (writer < 0) return Fail(errno);
+    return std::nullopt;
 }
 
-/// Makes the new file in a private folder beside the target; false (see Reason) when that
-/// failed.
-bool FileReplacement::MakeInPrivateFolder(unsigned mode)
+/// Makes the new file in a private folder beside the target.
+Result FileReplacement::MakeInPrivateFolder(unsigned mode)
 {
-    for (int attempt = 0;; ++attempt) {
-        privateName_ = TemporaryName();
-        privateSlots_[0] = RegisterTemporary(folder_, privateName_.c_str(), true);
-        if (mkdirat(folder_, privateName_.c_str(), 0700) == 0) break;
-        const int error = errno;
-        UnregisterTemporary(privateSlots_[0]);
-        privateSlots_[0] = -1;
-        privateName_.clear();
-        if (error != EEXIST || attempt == 100) return Fail(error);
-    }
-    // Between mkdirat and openat another user may have put something else at the name;
-    // only our own folder that no one else can write in will do. Not ours: not removed.
-    const int opened = openat(folder_, privateName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (opened < 0 || fstat(opened, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != User() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        const int error = opened < 0 ? errno : EPERM;
-        if (opened >= 0) ::close(opened);
-        UnregisterTemporary(privateSlots_[0]);
-        privateSlots_[0] = -1;
-        privateName_.clear();
-        return Fail(error);
-    }
-    privateFolder_ = opened;
+    privateFolder_ = MakePrivateFolder(folder_, privateName_, privateSlots_[0]);
+    if (privateFolder_ < 0) return Fail(errno);
     privateSlots_[1] = RegisterTemporary(privateFolder_, kNewFileName, false);
     fd_ = openat(privateFolder_, kNewFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ < 0) return Fail(errno);
     libraryPath_ = ProcPath(privateFolder_) + "/" + kNewFileName;
-    return true;
+    return std::nullopt;
 }
 
-bool FileReplacement::Commit()
+PrivateFolder::~PrivateFolder() { Remove(); }
+
+Result PrivateFolder::Make(int folder, const std::string& path)
 {
-    if (fd_ < 0) {
-        if (reason_.empty()) reason_ = SystemReason(EBADF);
-        return false;
+    Remove();
+    parent_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (parent_ >= 0) fd_ = MakePrivateFolder(parent_, name_, slot_);
+    if (fd_ >= 0) return std::nullopt;
+    const int error = errno;
+    Remove();
+    return Fail(Failure::Kind::FileError, path, SystemReason(error));
+}
+
+void PrivateFolder::Remove()
+{
+    if (fd_ >= 0) {
+        EmptyPrivateFolder(fd_, false);
+        unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+        ::close(fd_);
     }
+    UnregisterTemporary(slot_);
+    if (parent_ >= 0) ::close(parent_);
+    fd_ = parent_ = slot_ = -1;
+    name_.clear();
+}
+
+Result FileReplacement::Commit()
+{
+    if (fd_ < 0) return Fail(EBADF);
     if (privateFolder_ >= 0) {
         // A named file can be closed first, where a network file system reports errors.
         const int fd = fd_;
@@ -321,7 +344,7 @@ bool FileReplacement::Commit()
         UnregisterTemporary(privateSlots_[1]);
         privateSlots_[1] = -1;
         Abandon();  // removes the private folder, now empty
-        return true;
+        return std::nullopt;
     }
 
     const std::string source = ProcPath(fd_);
@@ -346,13 +369,12 @@ bool FileReplacement::Commit()
     }
     if (!linked) {
         const int error = errno;
-        Fail(error);
         // Without /proc there is no name to link from.
-        if (error == ENOENT && access("/proc/self/fd", F_OK) != 0) reason_ = "/proc is not mounted";
-        return false;
+        const bool noProc = error == ENOENT && access("/proc/self/fd", F_OK) != 0;
+        return Fail(error, noProc ? "/proc is not mounted" : "");
     }
     Abandon();  // closes the descriptors; the file stays under its name
-    return true;
+    return std::nullopt;
 }
 
 void FileReplacement::Abandon()

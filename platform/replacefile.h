@@ -1,15 +1,10 @@
 #pragma once
 
+#include "failure.h"
+
 #include <string>
 
 namespace kelvo {
-
-/// How Begin or Commit failed.
-enum class ReplaceFailure {
-    None,
-    InUse,  ///< a spreadsheet program's lock file stands beside the target ("File in Use...")
-    Other,  ///< any other reason ("File Error...")
-};
 
 /// A new file written beside a target that takes the target's place only once it is
 /// complete, so that a failure at any point leaves the target as it was. While it is
@@ -22,16 +17,17 @@ public:
     /// A replacement that was not committed is removed.
     ~FileReplacement();
 
-    /// Checks the target and creates the new, empty file beside it; a descriptor of it for
-    /// the caller to write and close (before Commit, so that a failing close is seen), or
-    /// -1 (see Reason and Failure) for a folder, a device or a FIFO at the path, a file
+    /// Checks the target and creates the new, empty file beside it; in writer a descriptor
+    /// of it for the caller to write and close (before Commit, so that a failing close is
+    /// seen). A FileError naming the path for a folder, a device or a FIFO at the path, a file
     /// there that is read-only (no write permission bit, even for root) or that this user
     /// may not write, a folder where no file can be created, or a spreadsheet's lock file
-    /// beside the target (LibreOffice's ".~lock.NAME#", Excel's "~$NAME"). A symbolic
-    /// link at the path will be replaced, never written through. The new file gets the
-    /// permissions of the file it replaces (and, made by root, its owner), or 0666 less
-    /// the umask.
-    int Begin(const std::string& path);
+    /// beside the target (LibreOffice's ".~lock.NAME#", Excel's "~$NAME"): FileInUse. A
+    /// symbolic link at the path will be replaced, never written through. The new file
+    /// gets the permissions of the file it replaces (and, made by root, its owner), or
+    /// 0666 less the umask. The first Begin in a folder removes what a killed run of this
+    /// user left there (see RemoveLeftovers).
+    Result Begin(const std::string& path, int& writer);
     /// A name that reaches the new file and nothing else, for a library that opens its
     /// output by name ("/proc/self/fd/N..."); empty when no replacement is in progress.
     const std::string& LibraryPath() const { return libraryPath_; }
@@ -39,22 +35,21 @@ public:
     /// read the finished file back (pread: the offset is shared with Begin's descriptor).
     /// Never close it.
     int Descriptor() const { return fd_; }
-    /// Puts the new file in the target's place; false (see Reason), and the target as it
-    /// was, when that failed. Needs /proc (fails closed without it).
-    bool Commit();
+    /// Puts the new file in the target's place; a FileError naming the path, and the
+    /// target as it was, when that failed. Needs /proc (fails closed without it).
+    Result Commit();
     /// Removes the new file; the target stays as it was.
     void Abandon();
-    /// Why Begin or Commit failed, in the system's words ("Permission denied"), or for
-    /// InUse a sentence naming the file, who holds it where the lock file says so, and
-    /// what to do.
-    const std::string& Reason() const { return reason_; }
-    ReplaceFailure Failure() const { return failure_; }
+    /// The folder of the target, open while a replacement is in progress (-1 otherwise).
+    int Folder() const { return folder_; }
 
 private:
-    bool Fail(int error);
-    int FailBegin(int error) { return Fail(error), -1; }
-    bool MakeInPrivateFolder(unsigned mode);
+    /// Gives up the replacement: a FileError naming the path, the reason `reason` or,
+    /// where that is empty, the system's words for error.
+    Result Fail(int error, std::string reason = std::string());
+    Result MakeInPrivateFolder(unsigned mode);
 
+    std::string path_;      // the target as named
     int folder_ = -1;       // the target's folder
     int fd_ = -1;           // the new file
     int privateFolder_ = -1;  // only where the file system has no O_TMPFILE
@@ -63,16 +58,37 @@ private:
     std::string libraryPath_;
     int privateSlots_[2] = {-1, -1};
     bool replacing_ = false;  // a file stands at the target
-    std::string reason_;
-    ReplaceFailure failure_ = ReplaceFailure::None;
 };
 
-/// The system's words for an errno value.
-std::string SystemReason(int error);
+/// A private folder (mode 0700, ours alone) beside a target, for the temporary files of a
+/// library that makes its own by name: they are on the target's disk, and nothing is left
+/// of them after a failure or a signal (see RegisterTemporary).
+class PrivateFolder {
+public:
+    PrivateFolder() = default;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    ~PrivateFolder();
 
-/// The sentence for a target with a spreadsheet's lock file beside it (see Reason), or ""
-/// when there is none. `folder` is a descriptor of the target's folder, `name` the
-/// target's name in it. The holder's name is read from the lock file's first bytes.
-std::string SpreadsheetLock(int folder, const std::string& name);
+    /// Makes it in the folder open as `folder`; a FileError naming path when that fails.
+    Result Make(int folder, const std::string& path);
+    /// A name that reaches it and nothing else ("/proc/self/fd/N").
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    /// Removes it with every file in it.
+    void Remove();
+
+private:
+    int parent_ = -1;  // our own descriptor of the folder it is in
+    int fd_ = -1;
+    int slot_ = -1;
+    std::string name_;
+};
+
+/// Removes, in the folder open as `folder`, what a run of this user killed beyond any
+/// handler (SIGKILL) left there: ".kelvo-XXXXXX" files and private folders of its own
+/// (with the files in them),
+/// not written for a minute (a running Kelvo writes its file until it links it). Looks at
+/// each folder once per process; a failure is ignored (nothing is lost by it).
+void RemoveLeftovers(int folder);
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 #include "signals.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,10 +30,33 @@ constexpr int kSlots = 16;  // a few outputs at a time, two entries each at most
 Slot table[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Those that end the process and that a handler can catch: asked to stop, a lost terminal
+// or reader, and a fault of the program itself (a crash must not leave names behind
+// either).
+const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+/// Removes every file in the folder open as fd: a registered folder is a private one,
+/// and all in it is ours (a library's temporary files, whose names we never learn). The
+/// system call itself, as opendir would allocate.
+void EmptyFolder(int fd)
+{
+    alignas(8) static char entries[4096];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, fd, entries, sizeof entries);
+        if (got <= 0) return;
+        for (long at = 0; at < got;) {
+            // struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1), name.
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + 16, sizeof length);
+            const char* name = entries + at + 19;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) unlinkat(fd, name, 0);
+            at += length;
+        }
+    }
+}
 
 /// Removes what is in progress and ends the process by the same signal. Only
-/// async-signal-safe calls: unlinkat, signal, raise.
+/// async-signal-safe calls: unlinkat, openat, getdents64, close, signal, raise.
 extern "C" void RemoveTemporariesAndDie(int signalNumber)
 {
     const int savedErrno = errno;
@@ -40,11 +64,19 @@ extern "C" void RemoveTemporariesAndDie(int signalNumber)
     for (const bool folders : {false, true}) {
         for (Slot& slot : table) {
             if (slot.state.load(std::memory_order_acquire) != Published || slot.isFolder != folders) continue;
+            if (folders) {
+                const int fd = openat(slot.folder, slot.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd >= 0) {
+                    EmptyFolder(fd);
+                    close(fd);
+                }
+            }
             unlinkat(slot.folder, slot.name, folders ? AT_REMOVEDIR : 0);
         }
     }
     std::signal(signalNumber, SIG_DFL);
-    // The signal is blocked while its handler runs: it strikes as soon as we return.
+    // The signal is blocked while its handler runs: it strikes as soon as we return (a
+    // fault strikes again anyway, at the instruction that caused it).
     std::raise(signalNumber);
     errno = savedErrno;
 }

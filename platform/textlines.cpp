@@ -1,6 +1,6 @@
 #include "textlines.h"
 
-#include "replacefile.h"
+#include "systemreason.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,36 +37,37 @@ bool TextLines::Next(std::string_view& line)
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& reason)
+namespace {
+
+/// Reads a regular file into bytes: whole (a larger file fails) or only its start.
+Result ReadFile(const std::string& path, std::size_t maxBytes, std::string& bytes, bool whole)
 {
     bytes.clear();
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
+    if (fd < 0) return Fail(Failure::Kind::FileError, path, SystemReason(errno));
     const auto fail = [&](std::string why) {
-        reason = std::move(why);
         bytes.clear();
         ::close(fd);
-        return false;
+        return Fail(Failure::Kind::FileError, path, std::move(why));
     };
     struct stat info {};
     if (fstat(fd, &info) != 0) return fail(SystemReason(errno));
     if (S_ISDIR(info.st_mode)) return fail(SystemReason(EISDIR));
     if (!S_ISREG(info.st_mode)) return fail("not a regular file");
     const std::string tooLarge = "larger than " + std::to_string(maxBytes >> 20) + " MiB";
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return fail(tooLarge);
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (whole && size > maxBytes) return fail(tooLarge);
     try {
         // One byte more than the size tells the end without a second read; files of
         // /proc say size 0 and grow the buffer as they go.
-        bytes.resize(std::max<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096));
+        const std::size_t wanted = whole ? maxBytes + 1 : maxBytes;
+        bytes.resize(std::min<std::uintmax_t>(std::max<std::uintmax_t>(size + 1, 4096), wanted));
         std::size_t used = 0;
         for (;;) {
             if (used == bytes.size()) {
-                if (used > maxBytes) return fail(tooLarge);
-                bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+                if (used >= wanted) break;
+                bytes.resize(std::min(bytes.size() * 2, wanted));
             }
             const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
             if (got < 0 && errno == EINTR) continue;
@@ -74,13 +75,25 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
             if (got == 0) break;
             used += static_cast<std::size_t>(got);
         }
-        if (used > maxBytes) return fail(tooLarge);
+        if (whole && used > maxBytes) return fail(tooLarge);
         bytes.resize(used);
     } catch (const std::bad_alloc&) {
         return fail(SystemReason(ENOMEM));
     }
     ::close(fd);
-    return true;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    return ReadFile(path, maxBytes, bytes, true);
+}
+
+Result ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    return ReadFile(path, maxBytes, bytes, false);
 }
 
 }  // namespace kelvo

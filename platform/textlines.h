@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failure.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,13 @@ private:
     std::string scratch_;  // a line that held CR bytes before its end, without them
 };
 
-/// Reads a regular file whole, at most maxBytes of it. False, with the reason in the
-/// system's words, for a missing file, a folder, a FIFO or a device (never waiting for a
-/// writer), a read error, a file larger than maxBytes or a lack of memory.
-bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& reason);
+/// Reads a regular file whole into bytes, at most maxBytes of it. A FileError naming the
+/// file, with the reason in the system's words, for a missing file, a folder, a FIFO or a
+/// device (never waiting for a writer), a read error, a file larger than maxBytes or a
+/// lack of memory.
+Result ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
+/// The same for no more than the first maxBytes of a file of any size: the rest of a huge
+/// file is never read.
+Result ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& bytes);
 
 }  // namespace kelvo

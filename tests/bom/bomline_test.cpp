@@ -104,17 +104,17 @@ TEST(ReadItemLine, ReferencesPartTextAndExtraFields)
     };
     Item item;  // one for all lines, as the reader uses it
     for (const Case& c : cases) {
-        ReadItemLine(c.line, item);
+        EXPECT_EQ(ReadItemLine(c.line, item), std::nullopt) << c.line;
         EXPECT_EQ(Joined(item.Refs), c.refs) << c.line;
         EXPECT_EQ(item.Part, c.part) << c.line;
         EXPECT_EQ(Joined(item.Extra), c.extra) << c.line;
     }
-    ReadItemLine("12\t-3\tR1\tP", item);
+    EXPECT_EQ(ReadItemLine("12\t-3\tR1\tP", item), std::nullopt);
     EXPECT_EQ(item.No, 12);
     EXPECT_EQ(item.Qty, -3);
 }
 
-TEST(ReadItemLine, NumbersThatAreNoIntegersThrow)
+TEST(ReadItemLine, NumbersThatAreNoIntegersAreTheConversionError)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"7\t1", "''"},
@@ -124,13 +124,11 @@ TEST(ReadItemLine, NumbersThatAreNoIntegersThrow)
         {"1\t\t\tR1\tP", "''"},
     };
     for (const auto& [line, named] : cases) {
-        try {
-            Item item;
-            ReadItemLine(line, item);
-            ADD_FAILURE() << line << " was read";
-        } catch (const EConvertError& error) {
-            EXPECT_EQ(error.what(), std::string(named) + " is not a valid integer value");
-        }
+        Item item;
+        const Result result = ReadItemLine(line, item);
+        ASSERT_TRUE(result) << line << " was read";
+        EXPECT_EQ(result->kind, Failure::Kind::ConversionError);
+        EXPECT_EQ(result->Text(), std::string(named) + " is not a valid integer value");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bomfile.h"
+#include "datetime.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,16 @@ protected:
     {
         WriteBytes(dir / name, bytes);
         return Text(bom.ReadBom(dir / name));
+    }
+
+    /// The lists as a conversion writes them, dated now.
+    Result WriteAllParts(const std::string& bomPath, const std::string& delimiter) const
+    {
+        return bom.WriteAllParts(bomPath, delimiter, NowText());
+    }
+    Result WritePartsCount(const std::string& bomPath, const std::string& delimiter) const
+    {
+        return bom.WritePartsCount(bomPath, delimiter, NowText());
     }
 
     /// The result text of a file operation: "" for success.

@@ -8,13 +8,6 @@
 namespace kelvo {
 namespace {
 
-TEST(CutCrLf, RemovesEveryCrAndLf)
-{
-    EXPECT_EQ(CutCrLf("a\r\nb\rc\n"), "abc");
-    EXPECT_EQ(CutCrLf("\r\n"), "");
-    EXPECT_EQ(CutCrLf("plain"), "plain");
-}
-
 TEST(IsDigitChar, OnlyAsciiDigits)
 {
     for (int c = 0; c < 256; ++c) {
@@ -77,22 +70,20 @@ TEST(FieldQuoting, QuotesOnlyWhatWouldSpill)
 {
     struct Case {
         const char* field;
-        const char* delimiter;
+        char delimiter;
         const char* written;
     };
     const Case cases[] = {
-        {"10k", ",", "10k"},
-        {"", ",", ""},
-        {"CONN,2P", ",", "\"CONN,2P\""},
-        {"CONN,2P", "\t", "CONN,2P"},
-        {"J1\tCONN", "\t", "\"J1\tCONN\""},
-        {"J1\tCONN", ",", "J1\tCONN"},
-        {"5\" LCD", "\t", "\"5\"\" LCD\""},
-        {"\"", ",", "\"\"\"\""},
-        {"a\rb", ",", "\"a\rb\""},
-        {"a\nb", ",", "\"a\nb\""},
-        {"a; b", "; ", "\"a; b\""},
-        {"a;b", "; ", "a;b"},
+        {"10k", ',', "10k"},
+        {"", ',', ""},
+        {"CONN,2P", ',', "\"CONN,2P\""},
+        {"CONN,2P", '\t', "CONN,2P"},
+        {"J1\tCONN", '\t', "\"J1\tCONN\""},
+        {"J1\tCONN", ',', "J1\tCONN"},
+        {"5\" LCD", '\t', "\"5\"\" LCD\""},
+        {"\"", ',', "\"\"\"\""},
+        {"a\rb", ',', "\"a\rb\""},
+        {"a\nb", ',', "\"a\nb\""},
     };
     for (const Case& c : cases) {
         const FieldQuoting quoting(c.delimiter);

@@ -1,4 +1,5 @@
 #include "checkbook.h"
+#include "celltext.h"
 #include "codepage.h"
 #include "testfiles.h"
 
@@ -50,6 +51,17 @@ std::vector<SheetWritten> Written(const std::vector<int>& rows)
 
 class CheckWorkbookTest : public testing::Test {
 protected:
+    /// What is wrong with the workbook at path, "" when nothing is; a failure always names
+    /// the workbook.
+    static std::string Check(const std::string& path, const std::vector<SheetWritten>& sheets)
+    {
+        const Result damaged = CheckWorkbook(path, sheets);
+        if (!damaged) return "";
+        EXPECT_EQ(damaged->kind, Failure::Kind::FileError);
+        EXPECT_EQ(damaged->file, path);
+        return damaged->reason.empty() ? "(a failure without a reason)" : damaged->reason;
+    }
+
     test::TempDir dir;
     const std::string book = dir / "book.xlsx";
 };
@@ -58,7 +70,7 @@ TEST_F(CheckWorkbookTest, AWholeWorkbookPasses)
 {
     for (const std::vector<int>& rows : {std::vector<int>{3, 9999}, {0}, {1, 0, 2}}) {
         ASSERT_EQ(MakeWorkbook(book, rows), LXW_NO_ERROR);
-        EXPECT_EQ(CheckWorkbook(book, Written(rows)), "") << rows.size();
+        EXPECT_EQ(Check(book, Written(rows)), "") << rows.size();
     }
 }
 
@@ -77,7 +89,7 @@ TEST_F(CheckWorkbookTest, RowsOrSheetsOtherThanWrittenFail)
         {{{"All Parts", 3, 7}, {"Parts Count", 9999, 10003}, {"Third", 1, 5}},
          "sheet \"Third\" is missing from the workbook written"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CheckWorkbook(book, c.sheets), c.reason);
+    for (const Case& c : cases) EXPECT_EQ(Check(book, c.sheets), c.reason);
 }
 
 TEST_F(CheckWorkbookTest, ATruncatedArchiveFails)
@@ -86,12 +98,12 @@ TEST_F(CheckWorkbookTest, ATruncatedArchiveFails)
     const std::string bytes = test::ReadBytes(book);
     for (const std::size_t size : {std::size_t{0}, bytes.size() / 2, bytes.size() - 10}) {
         test::WriteBytes(book, bytes.substr(0, size));
-        const std::string reason = CheckWorkbook(book, Written({3, 9999}));
+        const std::string reason = Check(book, Written({3, 9999}));
         EXPECT_TRUE(reason == "the workbook written is not a readable archive" ||
                     reason == "the workbook written has a damaged table of contents")
             << size << ": " << reason;
     }
-    EXPECT_EQ(CheckWorkbook(dir / "missing.xlsx", {}), "the workbook written is not a readable archive");
+    EXPECT_EQ(Check(dir / "missing.xlsx", {}), "the workbook written is not a readable archive");
 }
 
 TEST_F(CheckWorkbookTest, ASheetCutShortByAFullDiskFailsThoughItsCrcIsGood)
@@ -102,7 +114,7 @@ TEST_F(CheckWorkbookTest, ASheetCutShortByAFullDiskFailsThoughItsCrcIsGood)
         const test::FileSizeLimit fullDisk(200000);
         MakeWorkbook(book, {3, 9999}, dir.Path().c_str());  // libxlsxwriter 1.1.4 says LXW_NO_ERROR
     }
-    EXPECT_EQ(CheckWorkbook(book, Written({3, 9999})), "sheet \"Sheet2\" of the workbook written is cut short");
+    EXPECT_EQ(Check(book, Written({3, 9999})), "sheet \"Sheet2\" of the workbook written is cut short");
 }
 
 TEST_F(CheckWorkbookTest, AFullFileSystemUnderTheLibrarysTemporaryFilesIsCaught)
@@ -118,7 +130,7 @@ TEST_F(CheckWorkbookTest, AFullFileSystemUnderTheLibrarysTemporaryFilesIsCaught)
         ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
     } unmount{tmp};
     MakeWorkbook(book, {3, 9999}, tmp.c_str());  // libxlsxwriter 1.1.4 says LXW_NO_ERROR
-    const std::string reason = CheckWorkbook(book, Written({3, 9999}));
+    const std::string reason = Check(book, Written({3, 9999}));
     EXPECT_NE(reason.find(" of the workbook written is cut short"), std::string::npos) << reason;
 }
 
@@ -138,7 +150,7 @@ TEST_F(CheckWorkbookTest, ASheetWithRowsMissingFailsThoughItsArchiveIsSound)
     test::WriteBytes(dir / "cut.py", script);
     const std::string command = "/usr/bin/python3 " + dir / "cut.py" + " " + book + " " + dir / "cut.xlsx";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(CheckWorkbook(dir / "cut.xlsx", Written({3, 5})),
+    EXPECT_EQ(Check(dir / "cut.xlsx", Written({3, 5})),
               "sheet \"Sheet2\" of the workbook written holds 4 rows, not 5");
 }
 
@@ -148,7 +160,7 @@ TEST_F(CheckWorkbookTest, ReadsThroughTheDescriptorsName)
     const int fd = open(book.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     unlink(book.c_str());  // no name left: only the descriptor reaches it
-    EXPECT_EQ(CheckWorkbook("/proc/self/fd/" + std::to_string(fd), Written({2})), "");
+    EXPECT_EQ(Check("/proc/self/fd/" + std::to_string(fd), Written({2})), "");
     close(fd);
 }
 

@@ -128,20 +128,25 @@ TEST_F(BomTest, PaddingLinesInTheItemSectionStoreNothing)
     EXPECT_EQ(Rows(), "1|1|R1|P\n2|1|R2|Q\n");
 }
 
-TEST_F(BomTest, ConversionErrorNamesTheTextAndStoresNothingOfItsLine)
+TEST_F(BomTest, ConversionErrorNamesTheTextAndItsLineAndStoresNothingOfIt)
 {
     for (const auto& [line, named] : {std::pair<std::string, std::string>{"7\t1", "''"},
                                       {"8\tx\tR1\tP", "'x'"},
                                       {"9", "''"},
                                       {"12a\t1\tR1\tP", "'12a'"}}) {
-        try {
-            Read("T\n1\t2\tR1,R2\t10K\n" + line + "\n3\t1\tU1\t74HC00\n");
-            ADD_FAILURE() << line << " was read";
-        } catch (const EConvertError& error) {
-            EXPECT_EQ(error.what(), named + " is not a valid integer value");
-        }
-        EXPECT_EQ(Rows(), "1|2|R1|10K\n1|2|R2|10K\n") << line;
+        // Line 1 the title, 2 a heading, 3 an item, 4 its continuation, 5 the bad line.
+        const Result result = bom.Parse("T\r\nItem\tQty\r\n1\t2\tR1,\r\n\t\tR2\r\n" + line + "\n3\t1\tU1\t74HC00\n");
+        ASSERT_TRUE(result) << line << " was read";
+        EXPECT_EQ(result->kind, Failure::Kind::ConversionError);
+        EXPECT_EQ(result->Text(), named + " is not a valid integer value");
+        EXPECT_EQ(result->line, 5) << line;
+        EXPECT_EQ(result->Detail(), "line 5");
+        EXPECT_EQ(Rows(), "1|2|R1|\n1|2|R2|\n") << line;
     }
+    // The first item line, straight after the title, is line 2.
+    const Result first = bom.Parse("T\n1\tx\tR1\tP\n");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->line, 2);
 }
 
 TEST_F(BomTest, ResultTexts)
@@ -177,7 +182,10 @@ TEST_F(BomTest, FileErrorsSayWhichFileAndWhy)
         EXPECT_EQ(result->Text(), "File Error...") << path;
         EXPECT_EQ(result->Detail(), path + reason);
     }
-    // A report is read whole, up to a bound no real report comes near.
+    // A report is read whole, up to a bound no real report comes near; the bound itself
+    // still reads.
+    test::WriteBytes(dir / "huge.BOM", std::string(TBomFile::MaxReportBytes, '\n'));
+    EXPECT_EQ(Text(bom.ReadBom(dir / "huge.BOM")), "file error");
     test::WriteBytes(dir / "huge.BOM", std::string(TBomFile::MaxReportBytes + 1, '\n'));
     const Result huge = bom.ReadBom(dir / "huge.BOM");
     ASSERT_TRUE(huge);
@@ -193,10 +201,7 @@ TEST_F(BomTest, EveryWayOutClosesTheFile)
     const std::string reports[] = {wrappedBoard, "", "Title only", test::ReportOfReferences(10000),
                                    "T\n1\tx\tR1\tP\n"};
     for (const std::string& report : reports) {
-        try {
-            ReadFile(report);
-        } catch (const EConvertError&) {
-        }
+        ReadFile(report);
         EXPECT_EQ(openFiles(), before) << report.substr(0, 20);
     }
     EXPECT_EQ(Text(bom.ReadBom("/proc/self/mem")), "File Error...");
@@ -250,7 +255,7 @@ TEST_F(BomTest, HeaderLinesBeginningWithADigitStayHeadings)
               "");
     EXPECT_EQ(Rows(), "1|1|U1|IC\n");
     // Inside the item section a leading digit makes an item line, malformed or not.
-    EXPECT_THROW(Read("T\r\n1.0  Revision: A\r\n1\t1\tU1\tIC\r\n2.5 extra\r\n"), EConvertError);
+    EXPECT_EQ(Read("T\r\n1.0  Revision: A\r\n1\t1\tU1\tIC\r\n2.5 extra\r\n"), "'' is not a valid integer value");
     EXPECT_EQ(Rows(), "1|1|U1|IC\n");
 }
 
@@ -361,12 +366,10 @@ TEST_F(BomTest, BinaryBytesNeverCrash)
         "T\n1\t1\t,\n\n\n1\t1\t\t,\t,\t\n",
     };
     for (const std::string& input : inputs) {
-        try {
-            const std::string result = Read(input);
-            EXPECT_TRUE(result == "" || result == "file error" || result == "File Format Error...")
-                << result;
-        } catch (const EConvertError&) {
-        }
+        const Result result = bom.Parse(input);
+        EXPECT_TRUE(!result || result->kind == Failure::Kind::NoItems || result->kind == Failure::Kind::FileFormat ||
+                    result->kind == Failure::Kind::ConversionError)
+            << result->Text();
     }
     EXPECT_EQ(Read("T\n1\t1\tR1,\0R2\tP\n"s), "");
     EXPECT_EQ(Rows(), "1|1|R1|\n") << "a NUL ends its line's text";

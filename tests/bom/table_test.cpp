@@ -142,10 +142,6 @@ TEST_F(TableTest, EachCellOfAWorkbookIsDecodedByTheRuleOfItsReport)
     EXPECT_EQ(Detail(WriteWorkbook({&badName}, {}, book, "CP1252", undecoded)),
               "File Error... " + book + ": Worksheet name cannot contain invalid characters: '[ ] : * ? / \\'");
     EXPECT_NE(WorkbookCells(book).find("Second!A2=s:Only bold"), std::string::npos);
-
-    // Neither report is ever replaced by the workbook.
-    EXPECT_EQ(Detail(WriteWorkbook({&table}, {{&utf8, dir / "a.BOM"}, {&cp1252, book}}, book, "CP1252", undecoded)),
-              "File Error... " + book + ": the workbook would replace the BOM itself");
 }
 
 TEST_F(TableTest, PartKeysMatchExtraColumnsByNameAndCompareAsThePartsCountList)

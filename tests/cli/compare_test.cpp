@@ -138,7 +138,7 @@ TEST_F(CompareTest, AReportThatCannotBeReadWritesNothing)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "missing.BOM: File Error... (missing.BOM: No such file or directory)\n"
-                          "bad.BOM: 'x' is not a valid integer value\n");
+                          "bad.BOM: 'x' is not a valid integer value (line 2)\n");
     EXPECT_FALSE(Exists("badDiff.csv"));
     EXPECT_FALSE(Exists("badDiffCnt.csv"));
 }

@@ -90,7 +90,7 @@ TEST_F(ConvertTest, OneBadFileAmongSeveral)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "aAll.csv\ncAll.csv\n");
     EXPECT_EQ(result.err, "missing.BOM: File Error... (missing.BOM: No such file or directory)\n"
-                          "bad.BOM: 'x' is not a valid integer value\n"
+                          "bad.BOM: 'x' is not a valid integer value (line 2)\n"
                           "folder.BOM: File Error... (folder.BOM: Is a directory)\n");
     EXPECT_FALSE(Exists("badAll.csv"));
     EXPECT_FALSE(Exists("folderAll.csv"));
@@ -116,8 +116,8 @@ TEST_F(ConvertTest, ReaderResultTextsGoToStderr)
     const auto result = Run({"empty.BOM", "title.BOM", "big.BOM"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "empty.BOM: File Format Error...\n"
-                          "title.BOM: file error\n"
+    EXPECT_EQ(result.err, "empty.BOM: File Format Error... (the report holds no line)\n"
+                          "title.BOM: file error (no line after the title begins with an item number and a tab)\n"
                           "big.BOM: sorry, parts count overflow...\n"
                           "big.BOM: parts count overflow\n");
     EXPECT_FALSE(Exists("bigAll.csv"));
@@ -228,9 +228,9 @@ TEST_F(ConvertTest, BadInput)
         {"folder.BOM", 1, "folder.BOM: File Error... (folder.BOM: Is a directory)\n", {}},
         {"fifo.BOM", 1, "fifo.BOM: File Error... (fifo.BOM: not a regular file)\n", {}},
         {"/dev/zero", 1, "/dev/zero: File Error... (/dev/zero: not a regular file)\n", {}},
-        {"empty.BOM", 1, "empty.BOM: File Format Error...\n", {}},
-        {"title.BOM", 1, "title.BOM: file error\n", {}},
-        {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error\n", {}},
+        {"empty.BOM", 1, "empty.BOM: File Format Error... (the report holds no line)\n", {}},
+        {"title.BOM", 1, "title.BOM: file error (no line after the title begins with an item number and a tab)\n", {}},
+        {"noLineEnd.BOM", 1, "noLineEnd.BOM: file error (no line after the title begins with an item number and a tab)\n", {}},
         // More columns than a sheet holds: no list a spreadsheet would cut (or 100 MB of tabs).
         {"tabsOnly.BOM", 1, columns("tabsOnly"), {}},
         {"tabFields.BOM", 1, columns("tabFields"), {}},
@@ -299,6 +299,23 @@ TEST_F(ConvertTest, FullDiskOfASmallFileSystem)
     EXPECT_EQ(result.err, "a.BOM: File Error... (aAll.csv: No space left on device)\n");
     EXPECT_EQ(test::ReadBytes(disk + "/aAll.csv"), "the old complete list\r\n");
     EXPECT_EQ(test::FolderNames(disk), (std::vector<std::string>{"a.BOM", "aAll.csv"}));
+    // The workbook library's temporary files go beside the workbook: the full disk is
+    // the workbook's own, and the reason the system's, which the library does not give.
+    const auto workbook = test::RunProcess(KELVO_CONVERT, {"-x", "a.BOM"}, disk);
+    EXPECT_EQ(workbook.exitCode, 1);
+    EXPECT_EQ(workbook.err, "a.BOM: File Error... (a.xlsx: No space left on device)\n");
+    EXPECT_EQ(test::FolderNames(disk), (std::vector<std::string>{"a.BOM", "aAll.csv"}));
+
+    // Room for the finished workbook (about 30 KB) but not for the library's temporary
+    // files (about 300 KB): they are on this disk too, not in /tmp.
+    const std::string roomy = dir / "roomy";
+    mkdir(roomy.c_str(), 0700);
+    ASSERT_EQ(mount("kelvo-test", roomy.c_str(), "tmpfs", 0, "size=160k"), 0) << std::strerror(errno);
+    const Unmount unmountRoomy{roomy};
+    test::WriteBytes(roomy + "/a.BOM", LargeReport());
+    const auto beside = test::RunProcess(KELVO_CONVERT, {"-x", "a.BOM"}, roomy);
+    EXPECT_EQ(beside.err, "a.BOM: File Error... (a.xlsx: No space left on device)\n");
+    EXPECT_EQ(test::FolderNames(roomy), std::vector<std::string>{"a.BOM"});
 }
 
 TEST_F(ConvertTest, RunningOutOfMemoryWhileReadingIsAFailure)
@@ -419,7 +436,9 @@ TEST_F(ConvertTest, RunningOutOfFileDescriptorsIsAFileError)
         // (At the lowest limits the loader itself may find no descriptor: exit 127.)
         EXPECT_LT(result.exitCode, 128) << limit << ": killed by signal " << result.exitCode - 128;
         if (result.exitCode == 1) {
-            EXPECT_NE(result.err.find("amp.BOM: File Error... ("), std::string::npos) << limit << ": " << result.err;
+            // One line of Kelvo's own: none of the library's, even with no descriptor left.
+            EXPECT_EQ(result.err.rfind("amp.BOM: File Error... (", 0), 0U) << limit << ": " << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << limit << ": " << result.err;
         }
     }
 }

@@ -683,6 +683,14 @@ TEST_F(MainWindowTest, ConversionErrorShowsTheErrorBoxAndEndsTheRun)
         ClickBomFile();
     }
     EXPECT_TRUE(Exists("ampAll.csv"));
+
+    // In a run of several reports the box shows once, after its own report.
+    test::WriteBytes(dir / "b.BOM", goodReport);
+    {
+        ModalScript script{MessageBox("'x' is not a valid integer value", QMessageBox::Critical, nullptr, {}, "bad.BOM")};
+        form->ConvertFiles({dir / "bad.BOM", dir / "amp.BOM", dir / "b.BOM"});
+    }
+    EXPECT_TRUE(Exists("bAll.csv"));
 }
 
 TEST_F(MainWindowTest, DialogListsBomFilesInEveryLetterCase)

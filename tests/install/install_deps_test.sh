@@ -56,7 +56,7 @@ check() {
     local log=$stubs/log status=0 output problems=()
     cases=$((cases + 1))
     : >"$log"
-    output=$(PATH="$stubs:$PATH" STUB_UID=$uid STUB_MISSING=$missing STUB_REMOVED=$removed \
+    output=$(PATH="$stubs:${STUB_PATH:-$PATH}" STUB_UID=$uid STUB_MISSING=$missing STUB_REMOVED=$removed \
         STUB_FAILING=${failing:-none} STUB_LOG=$log \
         "$source/scripts/install-deps" $args 2>&1) || status=$?
     if [ "$want_status" = 0 ]; then
@@ -92,5 +92,17 @@ check "a named one missing, one removed, as a user" 1000 "hello" "lintian" "" "h
 check "install fails" 0 "hello" "" install "hello" fails "could not install hello" \
     "$apt update -qq" "$install hello"
 check "update fails" 0 "hello" "" update "hello" fails "update failed" "$apt update -qq"
+
+# Node.js: Debian's with npm where no node is found; one from elsewhere is never replaced.
+nonode=$(mktemp -d)
+elsewhere=$(mktemp -d)
+trap 'rm -rf "$stubs" "$nonode" "$elsewhere"' EXIT
+for tool in bash env awk sed grep readlink; do ln -s "$(command -v "$tool")" "$nonode/$tool"; done
+printf '#!/bin/sh\necho v22.0.0\n' >"$elsewhere/node"
+cp "$elsewhere/node" "$elsewhere/npm"
+chmod +x "$elsewhere"/*
+STUB_PATH=$nonode check "no node" 0 "nodejs npm" "" "" "" 0 "installing nodejs npm" \
+    "$apt update -qq" "$install nodejs npm"
+STUB_PATH=$elsewhere:$nonode check "a node from elsewhere" 0 "nodejs npm" "" "" "" 0 ""
 echo "$((cases - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -43,6 +43,10 @@ expected=(
     usr/share/metainfo/org.example.kelvo.metainfo.xml
     usr/share/mime/packages/kelvo.xml
 )
+# The web page, as scripts/build-web makes it.
+for file in index.html kelvo.css kelvo.js kelvo-core.js fflate.js write-excel-file.min.js third-party-licenses.txt; do
+    expected+=("usr/share/kelvo/web/$file")
+done
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/kelvo.png"); done
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
@@ -82,6 +86,9 @@ grep -q "<project_license>MIT</project_license>" "$root/usr/share/metainfo/org.e
     fail "metainfo names no MIT licence"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.kelvo.metainfo.xml" ||
     fail "metainfo names no release $version"
+
+grep -q 'Nothing is uploaded' "$root/usr/share/kelvo/web/index.html" || fail "the web page says nothing of uploads"
+cmp -s "$root/usr/share/kelvo/web/kelvo.js" "$source/web/kelvo.js" || fail "the packaged page is not the source's"
 
 # The packaged converter gives the same bytes as the build's own but for the third line, the
 # time of the conversion. The lists name the report, so both convert it in the same folder.

@@ -1,3 +1,4 @@
+#include "celltext.h"
 #include "codepage.h"
 #include "testfiles.h"
 

@@ -14,24 +14,13 @@ TEST(StrToInt, AcceptsPlainIntegers)
     for (const auto& [text, value] : cases) EXPECT_EQ(StrToInt(text), value) << text;
 }
 
-TEST(StrToInt, RejectsAnythingElseNamingTheText)
+TEST(StrToInt, RejectsAnythingElse)
 {
     for (const char* text : {"", " 1", "1 ", "12a", "x", "-", "+", "+-1", "--1", "1.0",
                              "2147483648", "-2147483649", "\xef\xbc\x91"}) {
-        try {
-            StrToInt(text);
-            ADD_FAILURE() << "accepted '" << text << "'";
-        } catch (const EConvertError& error) {
-            EXPECT_EQ(error.what(), "'" + std::string(text) + "' is not a valid integer value");
-        }
+        EXPECT_EQ(StrToInt(text), std::nullopt) << text;
     }
-}
-
-TEST(IntToStr, IsPlainDecimal)
-{
-    EXPECT_EQ(IntToStr(0), "0");
-    EXPECT_EQ(IntToStr(79), "79");
-    EXPECT_EQ(IntToStr(-3), "-3");
+    EXPECT_EQ(NotAnInteger("12a"), "'12a' is not a valid integer value");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "replacefile.h"
 #include "signals.h"
+#include "spreadsheetlock.h"
 #include "testfiles.h"
 #include "textfile.h"
 
@@ -21,8 +22,30 @@
 
 // A file system without O_TMPFILE (FAT, older network file systems) answers EOPNOTSUPP.
 // This program stands in for one when asked: its openat comes before the C library's.
+// It also makes a chosen descriptor's close, or every fchmod, fail, as a network file
+// system or a file system without permissions may.
 namespace {
 bool noTmpfile = false;
+int failingClose = -1;
+bool failingFchmod = false;
+}
+
+extern "C" int close(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+    const int closed = real(fd);
+    if (fd != failingClose || closed != 0) return closed;
+    failingClose = -1;
+    errno = EIO;
+    return -1;
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static const auto real = reinterpret_cast<int (*)(int, mode_t)>(dlsym(RTLD_NEXT, "fchmod"));
+    if (!failingFchmod) return real(fd, mode);
+    errno = EPERM;
+    return -1;
 }
 
 extern "C" int openat(int folder, const char* path, int flags, ...)
@@ -43,6 +66,15 @@ namespace kelvo {
 namespace {
 
 using Names = std::vector<std::string>;
+
+/// Begin's descriptor for the caller, or -1 with the failure in *failed.
+int Begun(FileReplacement& replacement, const std::string& path, Result* failed = nullptr)
+{
+    int fd = -1;
+    const Result begun = replacement.Begin(path, fd);
+    if (failed != nullptr) *failed = begun;
+    return fd;
+}
 
 /// Runs the tests of a fixture once with O_TMPFILE and once without.
 class FileReplacementTest : public testing::TestWithParam<bool> {
@@ -65,8 +97,8 @@ TEST_P(FileReplacementTest, TheLibraryPathReachesTheNewFileAndNothingElse)
 {
     test::WriteBytes(dir / "amp.xlsx", "old");
     FileReplacement replacement;
-    const int fd = replacement.Begin(dir / "amp.xlsx");
-    ASSERT_GE(fd, 0) << replacement.Reason();
+    const int fd = Begun(replacement, dir / "amp.xlsx");
+    ASSERT_GE(fd, 0);
     ::close(fd);  // the library opens the file by the name it is given
     EXPECT_EQ(replacement.LibraryPath().rfind("/proc/self/fd/", 0), 0U) << replacement.LibraryPath();
     std::FILE* file = std::fopen(replacement.LibraryPath().c_str(), "wb");
@@ -91,7 +123,7 @@ TEST_P(FileReplacementTest, TheLibraryPathReachesTheNewFileAndNothingElse)
         EXPECT_EQ(info.st_mode & 0777, 0700U);
     }
 
-    ASSERT_TRUE(replacement.Commit()) << replacement.Reason();
+    ASSERT_EQ(replacement.Commit(), std::nullopt);
     EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "PK new workbook");
     EXPECT_EQ(Here(), Names{"amp.xlsx"});
     EXPECT_EQ(replacement.LibraryPath(), "");
@@ -103,13 +135,13 @@ TEST_P(FileReplacementTest, NothingStaysOfAReplacementGivenUp)
     test::WriteBytes(dir / "list.csv", "old");
     {
         FileReplacement replacement;
-        const int fd = replacement.Begin(dir / "list.csv");
-        ASSERT_GE(fd, 0) << replacement.Reason();
+        const int fd = Begun(replacement, dir / "list.csv");
+        ASSERT_GE(fd, 0);
         EXPECT_EQ(write(fd, "half", 4), 4);
         ::close(fd);
         replacement.Abandon();
-        EXPECT_FALSE(replacement.Commit()) << "nothing left to commit";
-        EXPECT_GE(replacement.Begin(dir / "new.csv"), 0);  // dropped by the destructor, never closed
+        EXPECT_TRUE(replacement.Commit()) << "nothing left to commit";
+        EXPECT_GE(Begun(replacement, dir / "new.csv"), 0);  // dropped by the destructor, never closed
     }
     EXPECT_EQ(test::ReadBytes(dir / "list.csv"), "old");
     EXPECT_EQ(Here(), Names{"list.csv"});
@@ -135,11 +167,11 @@ TEST_P(FileReplacementTest, ModesAndOwnersOfReplacedFilesAreKept)
         }
         const mode_t mask = umask(c.umask);
         FileReplacement replacement;
-        const int fd = replacement.Begin(dir / "shared");
+        const int fd = Begun(replacement, dir / "shared");
         umask(mask);
-        ASSERT_GE(fd, 0) << replacement.Reason();
+        ASSERT_GE(fd, 0);
         ::close(fd);
-        ASSERT_TRUE(replacement.Commit()) << replacement.Reason();
+        ASSERT_EQ(replacement.Commit(), std::nullopt);
         struct stat info {};
         ASSERT_EQ(stat((dir / "shared").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.mode) << std::oct << c.mode << " umask " << c.umask;
@@ -153,14 +185,84 @@ TEST_P(FileReplacementTest, ANewFileGetsTheUmasksMode)
 {
     const mode_t mask = umask(027);
     FileReplacement replacement;
-    const int fd = replacement.Begin(dir / "fresh");
+    const int fd = Begun(replacement, dir / "fresh");
     umask(mask);
-    ASSERT_GE(fd, 0) << replacement.Reason();
+    ASSERT_GE(fd, 0);
     ::close(fd);
-    ASSERT_TRUE(replacement.Commit()) << replacement.Reason();
+    ASSERT_EQ(replacement.Commit(), std::nullopt);
     struct stat info {};
     ASSERT_EQ(stat((dir / "fresh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640U);
+}
+
+TEST_P(FileReplacementTest, AFailedCloseOrModeChangeReplacesNothing)
+{
+    test::WriteBytes(dir / "list.csv", "old");
+    if (!GetParam()) {
+        // Where the file has a name before the commit, its close is the last word on
+        // whether every write reached the disk.
+        FileReplacement replacement;
+        const int fd = Begun(replacement, dir / "list.csv");
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        failingClose = replacement.Descriptor();
+        const Result committed = replacement.Commit();
+        failingClose = -1;
+        ASSERT_TRUE(committed);
+        EXPECT_EQ(committed->Detail(), (dir / "list.csv") + ": Input/output error");
+        EXPECT_EQ(test::ReadBytes(dir / "list.csv"), "old");
+        EXPECT_EQ(Here(), Names{"list.csv"});
+    }
+    // A mode the new file cannot be given: a set-id bit is always set by fchmod.
+    ASSERT_EQ(chmod((dir / "list.csv").c_str(), 02664), 0);
+    FileReplacement replacement;
+    Result failed;
+    failingFchmod = true;
+    EXPECT_EQ(Begun(replacement, dir / "list.csv", &failed), -1);
+    failingFchmod = false;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->Detail(), (dir / "list.csv") + ": Operation not permitted");
+    EXPECT_EQ(test::ReadBytes(dir / "list.csv"), "old");
+    EXPECT_EQ(Here(), Names{"list.csv"});
+}
+
+TEST(RemoveLeftovers, OnlyOldNamesOfOurOwnPattern)
+{
+    test::TempDir dir;
+    const auto age = [&](const std::string& name, int seconds) {
+        const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        utimensat(AT_FDCWD, (dir / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    // What SIGKILL left: a link of a finished file, and a private folder with its file.
+    for (const char* name : {".kelvo-a1B2c3", ".kelvo-young1", ".kelvo-toolong7", ".kelvo-a_b-c.", "kelvo-abcdef"}) {
+        test::WriteBytes(dir / name, "left");
+        age(name, 120);
+    }
+    age(".kelvo-young1", 10);
+    mkdir((dir / ".kelvo-Folder").c_str(), 0700);
+    test::WriteBytes(dir / ".kelvo-Folder/new", "half");
+    age(".kelvo-Folder/new", 120);
+    age(".kelvo-Folder", 120);
+    ASSERT_EQ(symlink("/etc/passwd", (dir / ".kelvo-linked").c_str()), 0);
+    age(".kelvo-linked", 120);
+    const int folder = open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    RemoveLeftovers(folder);
+    const Names left = {".kelvo-a_b-c.", ".kelvo-linked", ".kelvo-toolong7", ".kelvo-young1", "kelvo-abcdef"};
+    EXPECT_EQ(test::FolderNames(dir.Path()), left);
+    // One look per folder and process: a later leftover waits for the next run.
+    test::WriteBytes(dir / ".kelvo-later1", "left");
+    age(".kelvo-later1", 120);
+    RemoveLeftovers(folder);
+    ::close(folder);
+    EXPECT_TRUE(test::Exists(dir / ".kelvo-later1"));
+    // Begin looks in the target's folder: a new folder is looked at.
+    test::TempDir other;
+    test::WriteBytes(other / ".kelvo-zzzzzz", "left");
+    const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    utimensat(AT_FDCWD, (other / ".kelvo-zzzzzz").c_str(), old, 0);
+    FileReplacement replacement;
+    EXPECT_GE(Begun(replacement, other / "list.csv"), 0);
+    EXPECT_FALSE(test::Exists(other / ".kelvo-zzzzzz"));
 }
 
 TEST(SpreadsheetLock, AnOpenOutputIsNotReplaced)
@@ -191,13 +293,17 @@ TEST(SpreadsheetLock, AnOpenOutputIsNotReplaced)
         const std::string reason = "amp.xlsx is open in a spreadsheet program" + c.holder + advice + c.lockName +
                                    " if no program has it open";
         FileReplacement replacement;
-        EXPECT_EQ(replacement.Begin(dir / "amp.xlsx"), -1) << c.bytes;
-        EXPECT_EQ(replacement.Failure(), ReplaceFailure::InUse);
-        EXPECT_EQ(replacement.Reason(), reason);
+        Result failed;
+        EXPECT_EQ(Begun(replacement, dir / "amp.xlsx", &failed), -1) << c.bytes;
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->kind, Failure::Kind::FileInUse);
+        EXPECT_EQ(failed->file, dir / "amp.xlsx");
+        EXPECT_EQ(failed->reason, reason);
         TextWriter writer;  // the lists are guarded the same way
-        EXPECT_EQ(writer.Open(dir / "amp.xlsx"), OpenResult::NoFile);
-        EXPECT_TRUE(writer.InUse());
-        EXPECT_EQ(writer.Reason(), reason);
+        const Result inUse = writer.Open(dir / "amp.xlsx");
+        ASSERT_TRUE(inUse);
+        EXPECT_EQ(inUse->kind, Failure::Kind::FileInUse);
+        EXPECT_EQ(inUse->reason, reason);
         EXPECT_EQ(test::ReadBytes(dir / "amp.xlsx"), "old");
         Names expected{c.lockName, "amp.xlsx"};
         std::sort(expected.begin(), expected.end());
@@ -210,25 +316,29 @@ TEST(SpreadsheetLock, ALockFileIsReadOnlyWhenItIsOne)
     test::TempDir dir;
     // A link is not followed (it could lead to a FIFO or to a file not meant to be shown).
     ASSERT_EQ(symlink("/etc/passwd", (dir / ".~lock.a.csv#").c_str()), 0);
-    EXPECT_EQ(SpreadsheetLock(open(dir.Path().c_str(), O_PATH | O_CLOEXEC), "a.csv"),
+    const Result lock = SpreadsheetLock(open(dir.Path().c_str(), O_PATH | O_CLOEXEC), "a.csv");
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->reason,
               "a.csv is open in a spreadsheet program: close it and convert again, or delete .~lock.a.csv# if no "
               "program has it open");
     // A folder is no lock; nor is a lock name too long to exist beside a legal output name.
     ASSERT_EQ(mkdir((dir / "~$d.csv").c_str(), 0700), 0);
     for (const std::string& name : {std::string("d.csv"), std::string(250, 'L') + ".csv"}) {
         FileReplacement output;
-        const int written = output.Begin(dir / name);
-        EXPECT_GE(written, 0) << output.Reason();
-        EXPECT_EQ(output.Failure(), ReplaceFailure::None) << name;
+        Result failed;
+        const int written = Begun(output, dir / name, &failed);
+        EXPECT_GE(written, 0);
+        EXPECT_EQ(failed, std::nullopt) << name;
         ::close(written);
     }
     // Other files' locks and other programs' names do not count.
     test::WriteBytes(dir / ".~lock.b.csv#", "X,h,u,d,p;");
     test::WriteBytes(dir / "~$b.csv.bak", "\x01X");
     FileReplacement replacement;
-    const int fd = replacement.Begin(dir / "c.csv");
-    EXPECT_GE(fd, 0) << replacement.Reason();
-    EXPECT_EQ(replacement.Failure(), ReplaceFailure::None);
+    Result failed;
+    const int fd = Begun(replacement, dir / "c.csv", &failed);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(failed, std::nullopt);
     ::close(fd);
 }
 
@@ -244,9 +354,11 @@ TEST(FileReplacement, OtherFailuresAreFileErrors)
     };
     for (const auto& [path, reason] : cases) {
         FileReplacement replacement;
-        EXPECT_EQ(replacement.Begin(path), -1) << path;
-        EXPECT_EQ(replacement.Reason(), reason) << path;
-        EXPECT_EQ(replacement.Failure(), ReplaceFailure::Other) << path;
+        Result failed;
+        EXPECT_EQ(Begun(replacement, path, &failed), -1) << path;
+        ASSERT_TRUE(failed) << path;
+        EXPECT_EQ(failed->kind, Failure::Kind::FileError) << path;
+        EXPECT_EQ(failed->Detail(), path + ": " + reason);
     }
     EXPECT_EQ(test::FolderNames(dir.Path()), Names{"folder"});
 }
@@ -266,6 +378,8 @@ ChildEnd SignalAWaitingChild(const test::TempDir& dir, int signalNumber, bool ig
     const pid_t child = fork();
     if (child == 0) {
         if (ignoredAtStart) std::signal(signalNumber, SIG_IGN);  // as nohup leaves SIGHUP
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);  // a fault signal ends it without a core file
         InstallSignalHandling();
         const int folder = open(dir.Path().c_str(), O_PATH | O_DIRECTORY);
         RegisterTemporary(folder, ".kelvo-folder", true);
@@ -273,6 +387,7 @@ ChildEnd SignalAWaitingChild(const test::TempDir& dir, int signalNumber, bool ig
         const int inner = open((dir / ".kelvo-folder").c_str(), O_PATH | O_DIRECTORY);
         RegisterTemporary(inner, "new", false);
         test::WriteBytes(dir / ".kelvo-folder/new", "half");
+        test::WriteBytes(dir / ".kelvo-folder/tmp.library", "a file whose name no one registered");
         const int kept = RegisterTemporary(folder, ".kelvo-done", false);
         UnregisterTemporary(kept);  // renamed into place already: not to be removed
         test::WriteBytes(dir / ".kelvo-done", "complete");
@@ -292,7 +407,8 @@ ChildEnd SignalAWaitingChild(const test::TempDir& dir, int signalNumber, bool ig
 
 TEST(Signals, RemoveWhatIsInProgressAndEndTheProcessAsTheSignalWould)
 {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signalNumber :
+         {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
         test::TempDir dir;
         const ChildEnd end = SignalAWaitingChild(dir, signalNumber, false);
         EXPECT_TRUE(end.signaled) << signalNumber;
@@ -318,9 +434,10 @@ TEST(Signals, AFileSizeLimitIsAWriteError)
         rlimit limit{1000, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         TextWriter writer;
-        if (writer.Open(dir / "big") != OpenResult::Opened) _exit(2);
+        if (writer.Open(dir / "big")) _exit(2);
         writer.Write(std::string(5000, 'x'));
-        _exit(!writer.Close() && writer.Reason() == "File too large" ? 0 : 1);
+        const Result closed = writer.Close();
+        _exit(closed && closed->reason == "File too large" ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);

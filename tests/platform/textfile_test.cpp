@@ -13,27 +13,16 @@ namespace {
 
 class TextReaderTest : public testing::Test {
 protected:
-    /// The lines the reader gives for a file of these bytes, which must be the lines of
-    /// the same bytes held in memory.
+    /// The lines of a file of these bytes, read whole and split as text mode does.
     std::vector<std::string> Lines(const std::string& bytes)
     {
-        std::vector<std::string> inMemory;
-        TextLines textLines(bytes);
-        for (std::string_view line; textLines.Next(line);) inMemory.emplace_back(line);
-        EXPECT_EQ(inMemory, FileLines(bytes));
-        return inMemory;
-    }
-
-    std::vector<std::string> FileLines(const std::string& bytes)
-    {
         test::WriteBytes(dir / "in.txt", bytes);
-        TextReader reader;
-        EXPECT_EQ(reader.Open(dir / "in.txt"), OpenResult::Opened);
+        std::string read;
+        EXPECT_EQ(ReadWholeFile(dir / "in.txt", 1 << 20, read), std::nullopt);
+        EXPECT_EQ(read, bytes);
         std::vector<std::string> lines;
-        std::string line;
-        while (reader.ReadLine(line)) lines.push_back(line);
-        EXPECT_FALSE(reader.Failed());
-        EXPECT_FALSE(reader.ReadLine(line)) << "reading past the end";
+        TextLines textLines(read);
+        for (std::string_view line; textLines.Next(line);) lines.emplace_back(line);
         return lines;
     }
 
@@ -92,48 +81,53 @@ TEST_F(TextReaderTest, OnlyRegularFilesOpen)
         {dir / "fifo", "not a regular file"},
         {"/dev/zero", "not a regular file"},
     };
-    TextReader reader;
     for (const auto& [path, reason] : cases) {
-        EXPECT_EQ(reader.Open(path), OpenResult::NoFile) << path;
-        EXPECT_EQ(reader.Reason(), reason) << path;
-        std::string line;
-        EXPECT_FALSE(reader.ReadLine(line));
+        std::string bytes = "left over";
+        for (const bool whole : {true, false}) {
+            const Result failed = whole ? ReadWholeFile(path, 1 << 20, bytes) : ReadFileStart(path, 1 << 20, bytes);
+            ASSERT_TRUE(failed) << path;
+            EXPECT_EQ(failed->Text() + " " + failed->Detail(), "File Error... " + path + ": " + reason);
+            EXPECT_EQ(bytes, "");
+        }
     }
 }
 
-TEST_F(TextReaderTest, BoundedLinesReadNoFurther)
+TEST_F(TextReaderTest, AFileLargerThanTheBoundFailsWholeOrIsReadOnlyToIt)
 {
-    test::WriteBytes(dir / "f", "0123456789\r\n" + std::string(100000, 'x') + "\n");
-    TextReader reader;
-    ASSERT_EQ(reader.Open(dir / "f"), OpenResult::Opened);
-    std::string line;
-    EXPECT_TRUE(reader.ReadLine(line, 12));
-    EXPECT_EQ(line, "0123456789");
-    EXPECT_FALSE(reader.ReadLine(line, 12));
-    EXPECT_TRUE(reader.Failed());
-    EXPECT_EQ(reader.Reason(), "line too long");
+    const std::string bytes = "0123456789\r\n" + std::string(3 << 20, 'x') + "\n";
+    test::WriteBytes(dir / "f", bytes);
+    std::string read;
+    // The bound itself still passes; one byte more does not.
+    EXPECT_EQ(ReadWholeFile(dir / "f", bytes.size(), read), std::nullopt);
+    EXPECT_EQ(read, bytes);
+    const Result tooLarge = ReadWholeFile(dir / "f", bytes.size() - 1, read);
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->reason, "larger than 3 MiB");
+    EXPECT_EQ(read, "");
+    EXPECT_EQ(ReadFileStart(dir / "f", 12, read), std::nullopt);
+    EXPECT_EQ(read, "0123456789\r\n");
 }
 
 TEST(TextWriter, LineFeedsBecomeCrLf)
 {
     test::TempDir dir;
     TextWriter writer;
-    ASSERT_EQ(writer.Open(dir / "out.txt"), OpenResult::Opened);
+    ASSERT_EQ(writer.Open(dir / "out.txt"), std::nullopt);
     writer.Write("a\nb");
     writer.Write("\n\n");
-    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(writer.Close(), std::nullopt);
     EXPECT_EQ(test::ReadBytes(dir / "out.txt"), "a\r\nb\r\n\r\n");
 }
 
 class TextWriterTest : public testing::Test {
 protected:
-    /// Writes text to the path through a TextWriter; the result of the close.
+    /// Writes text to the path through a TextWriter; true when it was written.
     bool WriteFile(const std::string& path, const std::string& text)
     {
         TextWriter writer;
-        if (writer.Open(path) != OpenResult::Opened) return false;
+        if (writer.Open(path)) return false;
         writer.Write(text);
-        return writer.Close();
+        return !writer.Close();
     }
 
     test::TempDir dir;
@@ -154,8 +148,10 @@ TEST_F(TextWriterTest, OpenFailuresNameTheirReason)
     };
     for (const auto& [path, reason] : cases) {
         TextWriter writer;
-        EXPECT_EQ(writer.Open(path), OpenResult::NoFile) << path;
-        EXPECT_EQ(writer.Reason(), reason) << path;
+        const Result failed = writer.Open(path);
+        ASSERT_TRUE(failed) << path;
+        EXPECT_EQ(failed->kind, Failure::Kind::FileError);
+        EXPECT_EQ(failed->Detail(), path + ": " + reason);
     }
     EXPECT_EQ(test::ReadBytes(dir / "readonly"), "old");
     EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"fifo", "folder", "readonly"}));
@@ -168,10 +164,11 @@ TEST_F(TextWriterTest, AFailedWriteLeavesTheOldFileWhole)
         const test::FileSizeLimit fullDisk(1000);
         for (const std::size_t size : {2000, 200000}) {  // failing at the close, and before it
             TextWriter writer;
-            ASSERT_EQ(writer.Open(dir / "list"), OpenResult::Opened);
+            ASSERT_EQ(writer.Open(dir / "list"), std::nullopt);
             writer.Write(std::string(size, 'x'));
-            EXPECT_FALSE(writer.Close()) << "a full disk must not pass for success";
-            EXPECT_EQ(writer.Reason(), "File too large");
+            const Result closed = writer.Close();
+            ASSERT_TRUE(closed) << "a full disk must not pass for success";
+            EXPECT_EQ(closed->reason, "File too large");
         }
     }
     EXPECT_EQ(test::ReadBytes(dir / "list"), "the old complete list\r\n");
@@ -183,7 +180,7 @@ TEST_F(TextWriterTest, AFileNotClosedIsGivenUp)
     test::WriteBytes(dir / "list", "old");
     {
         TextWriter writer;
-        ASSERT_EQ(writer.Open(dir / "list"), OpenResult::Opened);
+        ASSERT_EQ(writer.Open(dir / "list"), std::nullopt);
         writer.Write("half a list");
     }
     EXPECT_EQ(test::ReadBytes(dir / "list"), "old");

@@ -1,8 +1,21 @@
 #pragma once
 
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#if __has_include("failure.h")
+#include "failure.h"
+
+namespace kelvo {
+/// A failure as a test shows it: its texts and report.
+inline void PrintTo(const Failure& failure, std::ostream* out)
+{
+    *out << "Failure{" << failure.Text() << " | " << failure.Detail() << " | report " << failure.report << "}";
+}
+}  // namespace kelvo
+#endif
 
 namespace kelvo::test {
 

@@ -185,7 +185,8 @@ class WorkbookTest(unittest.TestCase):
         for limit in (2000, 20000, 60000):
             result = self.convert(report, limit=limit)
             self.assertEqual(result.returncode, 1, limit)
-            self.assertRegex(result.stderr, r"^board.BOM: File Error\.\.\. \(board.xlsx: .+\)\n$")
+            # The library loses the reason; the limit is found again.
+            self.assertEqual(result.stderr, "board.BOM: File Error... (board.xlsx: File too large)\n")
             with open(os.path.join(self.dir, "board.xlsx"), "rb") as book:
                 self.assertEqual(book.read(), good, limit)
             self.assertEqual(sorted(os.listdir(self.dir)), ["board.BOM", "board.xlsx"])

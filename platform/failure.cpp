@@ -21,6 +21,7 @@ std::string Failure::Detail() const
 {
     if (kind == Kind::WouldReplace) return std::string();  // the text names both files
     if (kind == Kind::FileInUse) return reason;            // a sentence that names the file
+    if (kind == Kind::ConversionError) return "line " + std::to_string(line);
     return file.empty() ? reason : file + ": " + reason;
 }
 

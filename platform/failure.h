@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace kelvo {
 
-/// What went wrong with a report or one of its outputs: one value from the core to the
-/// window and the command line, turned into the texts a user sees only there.
+/// What went wrong with a report or one of its outputs: the one value every operation
+/// that can fail returns, from the file calls up to the window and the command line,
+/// turned into the texts a user sees only there.
 struct Failure {
     enum class Kind {
         FileInUse,        ///< "File in Use...": another program holds the file
@@ -23,12 +25,16 @@ struct Failure {
     std::string report;  ///< the report being converted, as it was named
     std::string file;    ///< the file that failed (the report or an output); may be ""
     std::string reason;  ///< the system's words or what was wrong ("Permission denied")
+    /// The report's line (1-based, the title being line 1) where a conversion error was
+    /// found; 0 for any other failure.
+    std::int64_t line = 0;
 
     /// The text a user sees first: the result texts "File Error..." and the others, the
     /// conversion error's message, "would replace FILE written for REASON", "out of memory".
     std::string Text() const;
-    /// "FILE: reason" where a file is named, else the reason alone; nothing for
-    /// WouldReplace, whose text says it all.
+    /// "FILE: reason" where a file is named, else the reason alone ("line N" for a
+    /// conversion error, whose text is its reason); nothing for WouldReplace, whose text
+    /// says it all.
     std::string Detail() const;
 };
 

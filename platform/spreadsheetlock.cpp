@@ -1,0 +1,101 @@
+#include "spreadsheetlock.h"
+
+#include "celltext.h"
+#include "codepage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kelvo {
+
+namespace {
+
+/// Up to 64 characters of a holder's name, as UTF-8, without control characters.
+std::string CleanHolder(std::string text)
+{
+    if (!IsUtf8(text)) text = CodePageDecoder("CP1252").ToUtf8(text);  // Excel writes its ANSI code page
+    std::string clean;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size() && characters < 64;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        const bool control = c < 0x20 || c == 0x7f || (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0);
+        if (!control) {
+            clean.append(text, i, length);
+            ++characters;
+        }
+        i += length;
+    }
+    const std::size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return clean.substr(first, clean.find_last_not_of(' ') + 1 - first);
+}
+
+/// LibreOffice's lock file is one line "LockedBy,host,user,date,profile;", with a
+/// backslash before a comma, semicolon or backslash in a field. The first field it has.
+std::string LibreOfficeHolder(const std::string& bytes)
+{
+    std::string fields[3];
+    std::size_t field = 0;
+    for (std::size_t i = 0; i < bytes.size() && field < 3; ++i) {
+        const char c = bytes[i];
+        if (c == '\\' && i + 1 < bytes.size()) {
+            fields[field] += bytes[++i];
+        } else if (c == ',') {
+            ++field;
+        } else if (c == ';' || c == '\n') {
+            break;
+        } else {
+            fields[field] += c;
+        }
+    }
+    const std::string lockedBy = CleanHolder(fields[0]);
+    return lockedBy.empty() ? CleanHolder(fields[2]) : lockedBy;  // else the login name
+}
+
+/// Excel's owner file starts with the length of the user's name, then the name.
+std::string ExcelHolder(const std::string& bytes)
+{
+    if (bytes.empty()) return "";
+    const std::size_t length = static_cast<unsigned char>(bytes[0]);
+    if (length == 0 || length + 1 > bytes.size()) return "";
+    return CleanHolder(bytes.substr(1, length));
+}
+
+}  // namespace
+
+Result SpreadsheetLock(int folder, const std::string& name)
+{
+    struct Lock {
+        std::string name;
+        std::string (*holder)(const std::string&);
+    };
+    const Lock locks[] = {{".~lock." + name + "#", LibreOfficeHolder}, {"~$" + name, ExcelHolder}};
+    for (const Lock& lock : locks) {
+        // Opening is the test: one call where there is no lock file, the common case. A
+        // regular file, one this user may not read, or a link (never followed) is a lock;
+        // a name too long to exist or a folder is none, and a lack of descriptors shows
+        // as itself when the new file is made.
+        const int fd = openat(folder, lock.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != EACCES && errno != ELOOP) continue;
+        std::string holder;
+        if (fd >= 0) {
+            struct stat info {};
+            const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+            char bytes[512];
+            const ssize_t got = regular ? read(fd, bytes, sizeof bytes) : 0;
+            ::close(fd);
+            if (!regular) continue;
+            if (got > 0) holder = lock.holder(std::string(bytes, static_cast<std::size_t>(got)));
+        }
+        return Fail(Failure::Kind::FileInUse, name,
+                    name + " is open in a spreadsheet program" + (holder.empty() ? "" : " (" + holder + ")") +
+                        ": close it and convert again, or delete " + lock.name + " if no program has it open");
+    }
+    return std::nullopt;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,332 @@
+// The web page driven in Debian's Chromium as a person would: options ticked, reports
+// given to the file input, the links' files read back. Its lists must be kelvo-convert's
+// bytes (the date-time line aside), its workbook the same cells as kelvo-convert's (both
+// read by openpyxl), its failures the window's texts, and it must ask for nothing outside
+// its own folder.
+// Usage: node page_test.mjs http|file PAGE_FOLDER KELVO_CONVERT NODE_MODULES
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [mode, pageDir, kelvoConvertArg, nodeModules] = process.argv.slice(2);
+if (!['http', 'file'].includes(mode) || !pageDir || !kelvoConvertArg || !nodeModules) {
+  console.error('usage: node page_test.mjs http|file PAGE_FOLDER KELVO_CONVERT NODE_MODULES');
+  process.exit(2);
+}
+const kelvoConvert = path.resolve(kelvoConvertArg);
+const puppeteer = createRequire(path.resolve(nodeModules, 'x.js'))('puppeteer-core');
+const here = path.dirname(new URL(import.meta.url).pathname);
+const exampleReport = path.join(here, '..', '..', 'examples', 'amp.BOM');
+
+// Small reports, each showing a rule the lists must keep.
+const utf8 = (text) => Buffer.from(text, 'utf8');
+const fixtures = {
+  'amp.BOM': fs.readFileSync(exampleReport),
+  // Item 0, an item without references, a continuation line, extra columns and quoted fields.
+  'rules.BOM': utf8('RULES BOARD\r\n\r\nItem\tQuantity\tReference\tPart\tPCB Footprint\tNote\r\n____\r\n\r\n' +
+    '0\t1\tR1\t0603\tR_0603\r\n1\t5\tR2,R3,R4,\t1E3\tR_0603\r\n\t\tR5,R6\r\n2\t1\t\tPCB rev A\r\n' +
+    '3\t4\t\tM3 screw\t\tfrom stock\r\n4\t2\t"C1,C2"\t"=SUM(A1)"\tC_0603\r\n5\t1\tC3\t=SUM(A1)\tC_0603\r\n' +
+    '6\t1\tU1\t10%, "tol"\tSOIC-8\textra\tmore\r\n7\t1\tX\tjumper\r\n'),
+  // Texts a cell must keep as they stand, and ones no cell may hold.
+  'cells.BOM': utf8('CELLS \u00b5\u03a9 _x0042_\r\nItem\tQuantity\tReference\tPart\r\n\r\n' +
+    '1\t1\tR1\t_x0042_ and _X00a9_\r\n2\t1\tR2\tbell\u0007 and \u0001\r\n3\t1\tR3\tnon\uFFFEchar\r\n' +
+    '4\t1\tR4\t\u00b1 5% \u2126\r\n5\t1\tR5\tdel\u007f c1\u0081 nel\u0085 fffd\uFFFD \uFDD0 \u{1FFFE}\r\n'),
+  // CP1252 bytes: micro, plus-minus, euro.
+  'cp1252.BOM': Buffer.concat([utf8('CP1252 BOARD\r\n\r\n1\t2\tC1,C2\t10'), Buffer.from([0xb5]),
+    utf8('F '), Buffer.from([0xb1, 0x31, 0x30, 0x25, 0x20, 0x80]), utf8('\r\n')]),
+  // CP932 bytes, trail bytes 0x5C among them (hyou, so) and ED40 of the NEC extension.
+  'cp932.BOM': Buffer.concat([utf8('JP BOARD '), Buffer.from([0x95, 0x5c, 0x83, 0x5c]), utf8('\r\n\r\n'),
+    utf8('Item\tQuantity\tReference\tPart\tMemo\r\n'), utf8('1\t1\tR1\t'), Buffer.from([0x92, 0xef, 0x8d, 0x52]),
+    utf8('\t'), Buffer.from([0xed, 0x40]), utf8('\r\n2\t1\tR2\t'), Buffer.from([0x82, 0xa0, 0x5c]), utf8('\r\n')]),
+};
+// A report with 9,999 references and one past the limit.
+const refs = (n) => Array.from({ length: n }, (_, i) => 'R' + (i + 1)).join(',');
+fixtures['big.BOM'] = utf8('BIG\r\n\r\n1\t9999\t' + refs(9999) + '\t10k\r\n');
+const failing = {
+  'notabom.BOM': [utf8('just a note\r\nwith no items\r\n'), 'file error'],
+  'empty.BOM': [Buffer.alloc(0), 'File Format Error...'],
+  'overflow.BOM': [utf8('OVER\r\n\r\n1\t10000\t' + refs(10000) + '\t10k\r\n'), 'parts count overflow'],
+  'badqty.BOM': [utf8('BAD\r\n\r\n1\t1\tR1\t10k\r\n2\tx2\tR2\t1k\r\n'), null],
+};
+
+let work;
+let browser;
+let page;
+let pageUrl;
+let server;
+const requests = [];
+
+function withDateMasked(bytes) {
+  const lines = Buffer.from(bytes).toString('latin1').split('\r\n');
+  lines[2] = '<date>';
+  return lines.join('\r\n');
+}
+
+/// kelvo-convert's outputs of a report, written in a folder of their own.
+function nativeOutputs(name, bytes, args) {
+  const dir = fs.mkdtempSync(path.join(work, 'native-'));
+  fs.writeFileSync(path.join(dir, name), bytes);
+  const run = spawnSync(kelvoConvert, [...args, name], { cwd: dir, encoding: 'utf8' });
+  if (run.status !== 0) {
+    const error = new Error(`kelvo-convert ${name} failed: ${run.stderr}`);
+    error.stderr = run.stderr;
+    throw error;
+  }
+  nativeWarnings[name] = run.stderr.trim().split('\n').filter((line) => line !== '')
+    .map((line) => line.replace(`${name}: `, ''));
+  return dir;
+}
+const nativeWarnings = {};
+
+/// Ticks the page's options as a person would, gives it the reports and returns what it shows.
+async function convertOnPage(names, { delimiter = ',', workbook = false, codePage = null, files = fixtures } = {}) {
+  const set = async (id, on) => {
+    if ((await page.$eval('#' + id, (box) => box.checked)) !== on) await page.click('#' + id);
+  };
+  await set('all-parts', true);
+  await set('parts-count', true);
+  await set('workbook', workbook);
+  await page.click(delimiter === ',' ? '#comma' : '#tab');
+  if (codePage) await page.select('#code-page', codePage);
+  const dir = fs.mkdtempSync(path.join(work, 'upload-'));
+  const paths = names.map((name) => {
+    const bytes = files[name][0] instanceof Buffer ? files[name][0] : files[name];
+    fs.writeFileSync(path.join(dir, name), bytes);
+    return path.join(dir, name);
+  });
+  const runs = await page.evaluate(() => Number(document.body.dataset.runs || 0));
+  await (await page.$('#files')).uploadFile(...paths);
+  await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n, { timeout: 60000 }, runs);
+  return page.evaluate(async () => {
+    const bytesOf = async (href) => Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer()));
+    const reports = [];
+    for (const section of document.querySelectorAll('#results .report')) {
+      const links = [];
+      for (const a of section.querySelectorAll('a[download]')) links.push({ name: a.download, bytes: await bytesOf(a.href) });
+      reports.push({
+        name: section.querySelector('h2').textContent,
+        failures: Array.from(section.querySelectorAll('.failure'), (p) => p.textContent),
+        notices: Array.from(section.querySelectorAll('.notice'), (p) => p.textContent),
+        previews: Array.from(section.querySelectorAll('.preview'), (p) => p.textContent),
+        links,
+      });
+    }
+    const all = document.querySelector('#download-all a');
+    return { reports, all: all ? { name: all.download, bytes: await bytesOf(all.href) } : null };
+  });
+}
+
+/// The cells of a workbook: loaded by openpyxl (types, bold, frozen panes), each text as
+/// a spreadsheet shows it, read from the sheet's XML with its _xHHHH_ escapes decoded
+/// (openpyxl leaves most of them as they stand); the date-time cell masked.
+function workbookCells(file) {
+  const script = `
+import json, re, sys, zipfile, openpyxl
+import xml.etree.ElementTree as ET
+M = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+R = '{http://schemas.openxmlformats.org/officeDocument/2006/relationships}'
+z = zipfile.ZipFile(sys.argv[1])
+def text(node):
+    return ''.join(t.text or '' for t in node.iter(M + 't'))
+def shown(raw):
+    decoded = re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), raw)
+    return decoded.encode('utf-16', 'surrogatepass').decode('utf-16')
+shared = []
+if 'xl/sharedStrings.xml' in z.namelist():
+    shared = [text(si) for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall(M + 'si')]
+targets = {r.get('Id'): r.get('Target') for r in ET.fromstring(z.read('xl/_rels/workbook.xml.rels'))}
+texts = {}
+for sheet in ET.fromstring(z.read('xl/workbook.xml')).iter(M + 'sheet'):
+    target = targets[sheet.get(R + 'id')].lstrip('/')
+    target = target if target.startswith('xl/') else 'xl/' + target
+    for c in ET.fromstring(z.read(target)).iter(M + 'c'):
+        if c.get('t') == 's':
+            texts[(sheet.get('name'), c.get('r'))] = shown(shared[int(c.find(M + 'v').text)])
+        elif c.get('t') == 'inlineStr':
+            texts[(sheet.get('name'), c.get('r'))] = shown(text(c.find(M + 'is')))
+book = openpyxl.load_workbook(sys.argv[1])
+out = []
+for sheet in book.worksheets:
+    def cell(c):
+        value = texts[(sheet.title, c.coordinate)] if isinstance(c.value, str) else c.value
+        return [type(c.value).__name__, value, bool(c.font and c.font.b)]
+    rows = [[cell(c) for c in row] for row in sheet.iter_rows()]
+    if len(rows) > 2 and rows[2]: rows[2] = 'date'
+    out.append({'name': sheet.title, 'freeze': sheet.freeze_panes, 'rows': rows})
+print(json.dumps(out))
+`;
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-W', 'ignore', '-c', script, file], { encoding: 'utf8' }));
+}
+
+before(async () => {
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvo-web-'));
+  if (mode === 'http') {
+    const root = fs.realpathSync(pageDir);
+    server = http.createServer((req, res) => {
+      const file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+      if (!file.startsWith(root + path.sep) && file !== root + '/') return res.writeHead(403).end();
+      const target = file.endsWith('/') ? path.join(file, 'index.html') : file;
+      fs.readFile(target, (error, data) => {
+        if (error) return res.writeHead(404).end();
+        const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+        res.writeHead(200, { 'Content-Type': types[path.extname(target)] || 'text/plain' }).end(data);
+      });
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    pageUrl = `http://127.0.0.1:${server.address().port}/`;
+  } else {
+    pageUrl = pathToFileURL(path.join(fs.realpathSync(pageDir), 'index.html')).href;
+  }
+  browser = await puppeteer.launch({
+    executablePath: process.env.KELVO_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+  });
+  page = await browser.newPage();
+  page.on('request', (request) => requests.push(request.url()));
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready', { timeout: 30000 })
+    .catch((error) => { throw new Error(`the page did not start: ${pageErrors.join('; ') || error}`); });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+for (const delimiter of [',', '\t']) {
+  test(`lists are kelvo-convert's bytes, delimiter ${JSON.stringify(delimiter)}`, async () => {
+    const names = Object.keys(fixtures);
+    const shown = await convertOnPage(names, { delimiter });
+    const extension = delimiter === ',' ? 'csv' : 'txt';
+    assert.deepEqual(shown.reports.map((r) => r.name), names);
+    for (const report of shown.reports) {
+      assert.deepEqual(report.failures, [], report.name);
+      const base = report.name.replace(/\.BOM$/, '');
+      assert.deepEqual(report.links.map((l) => l.name), [`${base}All.${extension}`, `${base}Cnt.${extension}`]);
+      const dir = nativeOutputs(report.name, fixtures[report.name], delimiter === ',' ? [] : ['-t']);
+      for (const link of report.links) {
+        const native = fs.readFileSync(path.join(dir, link.name));
+        assert.equal(withDateMasked(link.bytes), withDateMasked(native), `${link.name} differs from kelvo-convert's`);
+      }
+    }
+    // Previews in the report's code page: CP932 chosen, its letters shown.
+    const jp = shown.reports.find((r) => r.name === 'cp932.BOM');
+    assert.ok(jp.previews.length === 2);
+    assert.ok(shown.all && shown.all.name === 'kelvo-lists.zip', 'several reports give one zip of them all');
+  });
+}
+
+test('previews decode a report in the chosen code page', async () => {
+  const shown = await convertOnPage(['cp932.BOM', 'cp1252.BOM', 'cells.BOM'], { codePage: 'CP932' });
+  assert.match(shown.reports[0].previews[0], /JP BOARD 表ソ/);
+  assert.match(shown.reports[0].previews[0], /抵抗/);
+  assert.match(shown.reports[2].previews[1], /± 5% \u2126/);
+  const western = await convertOnPage(['cp1252.BOM'], { codePage: 'CP1252' });
+  assert.match(western.reports[0].previews[0], /10µF ±10% €/);
+});
+
+test('the code page is the one of the browser\'s language, by the programs\' table', async () => {
+  const cases = [['ja-JP', 'CP932'], ['zh-CN', 'CP936'], ['zh-Hant', 'CP950'], ['ko', 'CP949'], ['ru-RU', 'CP1251'],
+    ['sr-Latn-RS', 'CP1250'], ['th', 'CP874'], ['de-DE', 'CP1252']];
+  for (const [language, codePage] of cases) {
+    const other = await browser.newPage();
+    try {
+      await other.evaluateOnNewDocument((tag) => {
+        Object.defineProperty(navigator, 'language', { get: () => tag });
+      }, language);
+      await other.goto(pageUrl);
+      await other.waitForFunction(() => document.body.dataset.state === 'ready');
+      assert.equal(await other.$eval('#code-page', (select) => select.value), codePage, language);
+    } finally {
+      await other.close();
+    }
+  }
+});
+
+test('the workbook has kelvo-convert\'s cells, read back by openpyxl', async () => {
+  const cases = [
+    ['rules.BOM', 'CP1252'], ['cells.BOM', 'CP1252'], ['amp.BOM', 'CP1252'], ['cp1252.BOM', 'CP1252'],
+    ['cp932.BOM', 'CP932'],
+  ];
+  for (const [name, codePage] of cases) {
+    const shown = await convertOnPage([name], { workbook: true, codePage });
+    const report = shown.reports[0];
+    assert.deepEqual(report.failures, [], name);
+    const book = report.links.find((l) => l.name === name.replace(/\.BOM$/, '.xlsx'));
+    assert.ok(book, `${name}: a workbook link`);
+    const pageBook = path.join(work, 'page-' + book.name);
+    fs.writeFileSync(pageBook, Buffer.from(book.bytes));
+    const dir = nativeOutputs(name, fixtures[name], ['-x', '--encoding', codePage]);
+    assert.deepEqual(workbookCells(pageBook), workbookCells(path.join(dir, book.name)), `${name}: cells differ`);
+    assert.deepEqual(report.notices, nativeWarnings[name], `${name}: the warnings`);
+  }
+});
+
+test('failures show the window\'s texts, the report named', async () => {
+  const names = Object.keys(failing);
+  const shown = await convertOnPage([...names, 'amp.BOM'], { files: { ...failing, 'amp.BOM': [fixtures['amp.BOM']] } });
+  assert.deepEqual(shown.reports.map((r) => r.name), [...names, 'amp.BOM']);
+  for (const report of shown.reports.slice(0, -1)) {
+    const text = failing[report.name][1];
+    assert.equal(report.failures.length, 1, report.name);
+    assert.deepEqual(report.links, [], `${report.name}: nothing to download`);
+    if (text) assert.ok(report.failures[0].startsWith(text), `${report.name}: ${report.failures[0]}`);
+  }
+  // The conversion error as kelvo-convert tells it, its line included.
+  let stderr = '';
+  try {
+    nativeOutputs('badqty.BOM', failing['badqty.BOM'][0], []);
+  } catch (error) {
+    stderr = String(error.stderr);
+  }
+  const bad = shown.reports.find((r) => r.name === 'badqty.BOM');
+  assert.equal(bad.failures[0], stderr.trim().replace(/^badqty\.BOM: /, ''));
+  assert.ok(shown.reports.find((r) => r.name === 'overflow.BOM').notices.includes('sorry, parts count overflow...'));
+  // The report that converted still gives its lists, in the zip too.
+  assert.equal(shown.reports.at(-1).links.length, 2);
+  assert.ok(shown.all, 'a zip of what was converted');
+});
+
+test('the zip of all reports holds every file', async () => {
+  const shown = await convertOnPage(['amp.BOM', 'rules.BOM'], { workbook: true });
+  const zip = path.join(work, shown.all.name);
+  fs.writeFileSync(zip, Buffer.from(shown.all.bytes));
+  const names = execFileSync('/usr/bin/python3', ['-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', zip],
+    { encoding: 'utf8' }).trim().split('\n');
+  assert.deepEqual(names.sort(), ['amp.xlsx', 'ampAll.csv', 'ampCnt.csv', 'rules.xlsx', 'rulesAll.csv', 'rulesCnt.csv']);
+});
+
+test('the keyboard reaches every option and the file input', async () => {
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  const reached = new Set();
+  for (let i = 0; i < 8; ++i) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.name));
+  }
+  for (const id of ['all-parts', 'parts-count', 'workbook', 'comma', 'code-page', 'files']) {
+    assert.ok(reached.has(id), `Tab never reaches ${id}: ${[...reached]}`);
+  }
+  // Space ticks a box, as in the window.
+  await page.focus('#workbook');
+  const before = await page.$eval('#workbook', (box) => box.checked);
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#workbook', (box) => box.checked), !before);
+});
+
+test('no request leaves the page\'s folder', () => {
+  const base = pageUrl.slice(0, pageUrl.lastIndexOf('/') + 1);
+  const outside = requests.filter((url) => !url.startsWith(base) && !url.startsWith('blob:') && !url.startsWith('data:'));
+  assert.deepEqual(outside, []);
+  assert.ok(requests.some((url) => url.endsWith('kelvo-core.js')), 'the requests were seen');
+});
