@@ -6,7 +6,6 @@
 #include "bomfile.h"
 #include "bomtext.h"
 #include "celltext.h"
-#include "codepage.h"
 #include "textlines.h"
 
 #include <algorithm>

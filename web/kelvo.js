@@ -176,7 +176,7 @@
       const strong = document.createElement('strong');
       strong.textContent = text;
       p.append(strong);
-      if (detail) p.append(document.createTextNode(' ' + detail));
+      if (detail) p.append(document.createTextNode(' (' + detail + ')'));
       section.append(p);
     };
 

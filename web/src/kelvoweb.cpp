@@ -3,6 +3,7 @@
 // moves bytes, decodes them for the eye and writes the workbook from these tables.
 
 #include "bomfile.h"
+#include "celltext.h"
 #include "codepage.h"
 #include "listtable.h"
 #include "writers.h"
@@ -238,16 +239,15 @@ EMSCRIPTEN_KEEPALIVE int kelvo_convert(const char* report, std::size_t size, con
         failed = kelvo::Run(std::string_view(report, size), name, date, delimiter, lists, tables);
     } catch (const std::bad_alloc&) {
         failed = kelvo::Failure{kelvo::Failure::Kind::OutOfMemory, "", "", ""};
-    } catch (const std::exception& error) {
-        // The conversion error of an item number or quantity, with its line.
-        failed = kelvo::Failure{kelvo::Failure::Kind::ConversionError, "", "", error.what()};
     }
     if (!failed) return 1;
     kelvo::result.part[WebResult::FailureText] = failed->Text();
-    // Which file, and the reason, where a file failed; other texts say it all.
+    // Why, where the text alone does not say it, as kelvo-convert tells it: the file and
+    // the reason, what the reader found wrong, the line of a conversion error.
     using Kind = kelvo::Failure::Kind;
-    const bool ofAFile = failed->kind == Kind::FileError || failed->kind == Kind::FileInUse;
-    if (ofAFile) kelvo::result.part[WebResult::FailureDetail] = failed->Detail();
+    const bool said = failed->kind == Kind::WouldReplace || failed->kind == Kind::Overflow ||
+                      failed->kind == Kind::OutOfMemory;
+    if (!said) kelvo::result.part[WebResult::FailureDetail] = failed->Detail();
     return 0;
 }
 
