@@ -40,6 +40,7 @@ const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGSEGV
 /// system call itself, as opendir would allocate.
 void EmptyFolder(int fd)
 {
+#ifndef __EMSCRIPTEN__  // the web page writes no files
     alignas(8) static char entries[4096];
     for (;;) {
         const long got = syscall(SYS_getdents64, fd, entries, sizeof entries);
@@ -53,6 +54,9 @@ void EmptyFolder(int fd)
             at += length;
         }
     }
+#else
+    (void)fd;
+#endif
 }
 
 /// Removes what is in progress and ends the process by the same signal. Only
