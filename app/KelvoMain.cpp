@@ -5,6 +5,7 @@
 #include "application.h"
 #include "boxes.h"
 #include "codepagedialog.h"
+#include "comparison.h"
 #include "conversion.h"
 #include "forms.h"
 #include "paths.h"
@@ -82,6 +83,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner)
     bind(About1, &QAction::triggered, &TFormMain::About1Click);
     bind(Open1, &QAction::triggered, &TFormMain::Open1Click);
     bind(PurchaseList1, &QAction::triggered, &TFormMain::PurchaseList1Click);
+    bind(Compare1, &QAction::triggered, &TFormMain::Compare1Click);
     bind(CodePage1, &QAction::triggered, &TFormMain::CodePage1Click);
     bind(QuitBtn, &QPushButton::clicked, &TFormMain::QuitBtnClick);
     bind(BomFileBtn, &QPushButton::clicked, &TFormMain::BomFileBtnClick);
@@ -165,6 +167,20 @@ void TFormMain::BomFileBtnClick(QObject*)
     OpenDialog1.Title = "Select BOM File...";
     if (!OpenDialog1.Execute(this)) return;
     RunConversion({OpenDialog1.FileName});
+}
+
+void TFormMain::Compare1Click(QObject*)
+{
+    const std::string settingsPath = SettingsPath(Application->ExeName);
+    OpenDialog1.FileName = LoadLastBom(settingsPath);
+    OpenDialog1.Title = "Select Old BOM File...";
+    if (!OpenDialog1.Execute(this)) return;
+    const std::string oldPath = OpenDialog1.FileName;
+    // The new revision is most often beside the old one.
+    OpenDialog1.FileName = FromQt(QFileInfo(ToQt(oldPath)).absolutePath()) + "/";
+    OpenDialog1.Title = "Select New BOM File...";
+    if (!OpenDialog1.Execute(this)) return;
+    RunComparison(oldPath, OpenDialog1.FileName);
 }
 
 void TFormMain::ConvertFiles(const std::vector<std::string>& bomPaths)
@@ -264,6 +280,42 @@ void TFormMain::RunConversion(const std::vector<std::string>& bomPaths)
     }
     WindowReporter reporter(*this, options.Encoding == DefaultCodePage());
     Convert(reports, options, reporter, *BomFile);
+}
+
+void TFormMain::RunComparison(const std::string& oldPath, const std::string& newPath)
+{
+    CompareOptions options;
+    options.Delimiter = DelimStr;
+    options.Workbook = CheckToExcel->isChecked();
+    options.Encoding = Encoding.empty() ? DefaultCodePage() : Encoding;
+    BomFileBtn->setEnabled(false);
+    QuitBtn->setEnabled(false);
+    Edit1->setText("Now Processing...");
+    Edit2->setText(ToQt(newPath));
+    const ComparisonRun run = CompareReports(oldPath, newPath, options);
+    BomFileBtn->setEnabled(true);
+    QuitBtn->setEnabled(true);
+    Edit1->setText("Done !");
+
+    const auto fullPath = [](const std::string& path) { return FromQt(QFileInfo(ToQt(path)).absoluteFilePath()); };
+    for (const Failure& failure : run.Failures) ShowBox(FailureBox({failure}));
+    if (run.Summary.empty()) return;  // a report could not be read: nothing was compared
+    SaveLastBom(SettingsPath(Application->ExeName), newPath);
+    for (const std::string& file : run.Written) {
+        if (file != ComparisonWorkbookPath(newPath)) continue;
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(file)))) {
+            ShowMessageBox("No program could open the workbook " + file);
+        }
+    }
+    // Warnings (a reference stated twice) behind "Show Details...", however many there are.
+    std::string warnings;
+    for (const std::string& warning : run.Warnings) warnings += (warnings.empty() ? "" : "\n") + warning;
+    std::string reports = "Old: " + fullPath(oldPath) + "\nNew: " + fullPath(newPath);
+    if (!run.Warnings.empty()) {
+        reports += "\n" + std::to_string(run.Warnings.size()) + (run.Warnings.size() == 1 ? " warning" : " warnings") +
+                   " in the details";
+    }
+    ShowMessageBox(run.Summary, warnings, reports);
 }
 
 namespace {

@@ -37,6 +37,10 @@ public:
     void CodePage1Click(QObject* sender);
     /// File / Purchase List...: shows the purchase list's dialog (made at first use).
     void PurchaseList1Click(QObject* sender);
+    /// File / Compare Reports: asks for the old report, then the new one, writes their
+    /// comparison beside the new one with the window's delimiter (and the workbook when
+    /// "Send to Excel" is ticked) and shows the summary.
+    void Compare1Click(QObject* sender);
 
     static std::string ProgramName() { return KELVO_PROGRAM_NAME; }
     static std::string VersionText() { return KELVO_VERSION_TEXT; }
@@ -63,6 +67,8 @@ private:
     /// Converts the reports with what is ticked ("Send to Excel" adds the workbook, which
     /// the desktop then opens), with the status texts, the boxes and the remembered path.
     void RunConversion(const std::vector<std::string>& bomPaths);
+    /// Compares the two reports with the window's options, the status texts and the boxes.
+    void RunComparison(const std::string& oldPath, const std::string& newPath);
 
     bool focusShown_ = false;
     class TFormPurchase* purchase_ = nullptr;

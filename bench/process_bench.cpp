@@ -1,6 +1,8 @@
 // Whole conversions as a user runs them, beside the floor (kelvo_floor: read each report,
 // write two files of the lists' sizes through a temporary file and a rename): one
 // kelvo-convert call on 1,000 reports of 200 references, and one on a report of 9,999.
+// And the comparison of two revisions of 9,999 references each, every reference
+// differing (each with another part, or each renamed), against converting one of them.
 // The files live on tmpfs (/dev/shm), so that the disk does not decide. Run with
 // --benchmark_repetitions=10 --benchmark_report_aggregates_only=true for medians.
 
@@ -96,6 +98,43 @@ Batch& OneBigReport()
     return batch;
 }
 
+/// Two revisions of a board of 9,999 references in which every reference differs.
+struct Revisions {
+    Revisions(const char* name, const std::string& newReport)
+    {
+        folder = fs::path(fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path()) /
+                 ("kelvo-bench-" + std::string(name) + "-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        std::ofstream(folder / "old.BOM", std::ios::binary) << kelvo::bench::Report(9999);
+        std::ofstream(folder / "new.BOM", std::ios::binary) << newReport;
+    }
+    ~Revisions() { fs::remove_all(folder); }
+    std::vector<std::string> Compare() const { return {KELVO_CONVERT, "--compare", "old.BOM", "new.BOM"}; }
+
+    fs::path folder;
+};
+
+Revisions& EveryPartChanged()
+{
+    static Revisions revisions("changed", kelvo::bench::Report(9999, " rev B"));
+    return revisions;
+}
+
+Revisions& EveryReferenceRenamed()
+{
+    static Revisions revisions("renamed", kelvo::bench::Report(9999, "", "STVWXYZ"));
+    return revisions;
+}
+
+void BM_CompareEveryPartChanged(benchmark::State& state)
+{
+    for (auto _ : state) Run(EveryPartChanged().Compare(), EveryPartChanged().folder);
+}
+void BM_CompareEveryReferenceRenamed(benchmark::State& state)
+{
+    for (auto _ : state) Run(EveryReferenceRenamed().Compare(), EveryReferenceRenamed().folder);
+}
+
 void BM_BatchKelvo(benchmark::State& state)
 {
     for (auto _ : state) Run(ThousandReports().Kelvo(), ThousandReports().folder);
@@ -117,6 +156,8 @@ BENCHMARK(BM_BatchKelvo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BigReportKelvo)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BigReportFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CompareEveryPartChanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CompareEveryReferenceRenamed)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

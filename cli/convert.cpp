@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include "codepage.h"
+#include "comparison.h"
 #include "conversion.h"
 #include "kelvoversion.h"
 #include "purchaselist.h"
@@ -15,7 +16,9 @@ const char* const usageLine =
     "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
     "                     [--encoding NAME] BOMFILE...\n"
     "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
-    "                     [--fit-all] [--encoding NAME] [--boards N] BOMFILE...";
+    "                     [--fit-all] [--encoding NAME] [--boards N] BOMFILE...\n"
+    "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
+    "                     OLD.BOM NEW.BOM";
 
 const char* const helpText =
     "Converts BOM reports into list files beside them, as the Kelvo window does.\n"
@@ -27,6 +30,11 @@ const char* const helpText =
     "      --comma        separate columns by commas, files ending .csv (the default)\n"
     "  -x, --xlsx         write a workbook (<name>.xlsx) instead, with a sheet for each\n"
     "                     chosen list; every part text stays text in it\n"
+    "      --compare      compare two revisions of a board, OLD.BOM then NEW.BOM: what\n"
+    "                     changed by reference (<new>Diff.csv or .txt) and by part\n"
+    "                     (<new>DiffCnt.csv or .txt), or with -x both as the sheets of\n"
+    "                     <new>Diff.xlsx; the summary goes to stderr, and the exit\n"
+    "                     status is 0 whatever the differences\n"
     "      --encoding NAME\n"
     "                     the code page of reports that are not UTF-8, for the workbook\n"
     "                     (any name iconv knows: CP932, GBK, ...); by default the one\n"
@@ -55,6 +63,7 @@ struct Options {
     std::string delimiter = ",";
     bool delimiterChosen = false;
     bool workbook = false;
+    bool compare = false;
     std::string encoding = DefaultCodePage();
     std::vector<std::string> files;
     // The purchase list: the board count of each file, in the order of files.
@@ -66,6 +75,18 @@ struct Options {
     bool listOptions = false;      // -a, -c, -t or -x given
 };
 
+/// "BOMFILE: text (detail)": why, where the text alone does not say it: the file and the
+/// system's reason, what the reader found wrong, the line of a conversion error.
+void PrintFailure(std::ostream& err, const Failure& failure)
+{
+    err << failure.report << ": " << failure.Text();
+    const bool said = failure.kind == Failure::Kind::WouldReplace || failure.kind == Failure::Kind::Overflow ||
+                      failure.kind == Failure::Kind::OutOfMemory;
+    const std::string detail = failure.Detail();
+    if (!said && !detail.empty()) err << " (" << detail << ")";
+    err << '\n';
+}
+
 /// Prints what the conversion tells: written paths on stdout, one a line, for scripts;
 /// everything else on stderr as "BOMFILE: message".
 class PrintingReporter : public Reporter {
@@ -73,17 +94,7 @@ public:
     PrintingReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     void Written(const std::string&, const std::string& file, Output) override { out_ << file << '\n'; }
-    void Failed(const Failure& failure) override
-    {
-        err_ << failure.report << ": " << failure.Text();
-        // Why, where the text alone does not say it: the file and the system's reason,
-        // what the reader found wrong, the line of a conversion error.
-        const bool said = failure.kind == Failure::Kind::WouldReplace || failure.kind == Failure::Kind::Overflow ||
-                          failure.kind == Failure::Kind::OutOfMemory;
-        const std::string detail = failure.Detail();
-        if (!said && !detail.empty()) err_ << " (" << detail << ")";
-        err_ << '\n';
-    }
+    void Failed(const Failure& failure) override { PrintFailure(err_, failure); }
     void Message(const std::string& report, MessageKind, const std::string& text) override
     {
         err_ << report << ": " << text << '\n';
@@ -114,6 +125,25 @@ int PrintPurchaseOutcome(const PurchaseOutcome& outcome, const std::string& path
     if (!outcome.Written()) return 1;
     out << path << '\n';
     return 0;
+}
+
+/// --compare: the written paths on stdout, warnings, failures and the summary on stderr.
+template <typename UsageError>
+int Compare(const Options& options, std::ostream& out, std::ostream& err, const UsageError& usageError)
+{
+    if (options.allParts || options.partsCount) return usageError("--compare writes no lists of one report: -a or -c");
+    if (options.files.size() != 2) return usageError("--compare takes two BOM files, the old one then the new one");
+    CompareOptions compare;
+    compare.Lists = !options.workbook;
+    compare.Delimiter = options.delimiter;
+    compare.Workbook = options.workbook;
+    compare.Encoding = options.encoding;
+    const ComparisonRun run = CompareReports(options.files[0], options.files[1], compare);
+    for (const std::string& path : run.Written) out << path << '\n';
+    for (const std::string& warning : run.Warnings) err << warning << '\n';
+    for (const Failure& failure : run.Failures) PrintFailure(err, failure);
+    if (!run.Summary.empty()) err << run.Summary << '\n';
+    return run.Ok() ? 0 : 1;
 }
 
 }  // namespace
@@ -181,6 +211,8 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
             options.delimiter = arg == "--tab" ? "\t" : ",";
             options.delimiterChosen = true;
             options.listOptions = options.listOptions || arg == "--tab";
+        } else if (arg == "--compare") {
+            options.compare = true;
         } else if (arg == "--xlsx") {
             options.workbook = options.listOptions = true;
         } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
@@ -207,6 +239,13 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
         } else {
             return usageError("unknown option '" + arg + "'");
         }
+    }
+    if (options.compare) {
+        if (options.purchaseList || options.purchaseOptions) {
+            return usageError("--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all");
+        }
+        if (options.workbook && options.delimiterChosen) return usageError("a workbook has no delimiter: -x with -t or --comma");
+        return Compare(options, out, err, usageError);
     }
     if (options.files.empty()) return usageError("no BOM file named");
     if (options.purchaseList) {

@@ -140,7 +140,9 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
         "                     [--encoding NAME] BOMFILE...\n"
         "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
-        "                     [--fit-all] [--encoding NAME] [--boards N] BOMFILE...\n";
+        "                     [--fit-all] [--encoding NAME] [--boards N] BOMFILE...\n"
+        "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
+        "                     OLD.BOM NEW.BOM\n";
     const std::pair<std::vector<std::string>, std::string> usageErrors[] = {
         {{"-y", "a.BOM"}, "unknown option '-y'"},
         {{"--tabs", "a.BOM"}, "unknown option '--tabs'"},
@@ -179,8 +181,8 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
     auto result = Run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, usage.size()), usage);
-    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--encoding", "--version",
-                               "--purchase-list", "--boards", "--spares", "--spares-extra", "--fit-all"}) {
+    for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--compare", "--encoding",
+                               "--version", "--purchase-list", "--boards", "--spares", "--spares-extra", "--fit-all"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     result = Run({"--version"});

@@ -139,7 +139,8 @@ TEST_F(MainWindowTest, StartState)
         for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? "-" : item->text());
         menus << menu->text() + ": " + items.join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"&File: &Open, &Purchase List..., &Code Page..., -, &Quit", "&Help: &About Kelvo"}));
+    EXPECT_EQ(menus, (QStringList{"&File: &Open, &Purchase List..., Co&mpare Reports..., &Code Page..., -, &Quit",
+                              "&Help: &About Kelvo"}));
 }
 
 TEST_F(MainWindowTest, TabOrder)

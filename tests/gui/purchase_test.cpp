@@ -89,10 +89,10 @@ protected:
 TEST_F(PurchaseDialogTest, TheFileMenuOpensItAboveTheSeparator)
 {
     const QList<QAction*> actions = form->File1->actions();
-    ASSERT_GE(actions.size(), 4);
+    ASSERT_GE(actions.size(), 5);
     EXPECT_EQ(actions[0], form->Open1);
     EXPECT_EQ(actions[1]->text(), "&Purchase List...");
-    EXPECT_TRUE(actions[3]->isSeparator());  // after File / Code Page...
+    EXPECT_TRUE(actions[4]->isSeparator());  // after Compare Reports... and Code Page...
     TFormPurchase* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), form);  // transient for the main window

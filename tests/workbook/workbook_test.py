@@ -237,6 +237,47 @@ class WorkbookTest(unittest.TestCase):
             [("0603", "s"), ("DNP", "s"), (1, "n"), (None, "n"), (0, "n"), (0, "n"), (0, "n"), ("amp:C1", "s")],
         ])
 
+    def test_comparison_of_two_revisions(self):
+        old = (b"OLD REV\r\nItem\tQuantity\tReference\tPart\tFootprint\r\n\r\n"
+               b"1\t2\tR1,R2\t10k\t0603\r\n2\t4\t\tM3 screw\r\n")
+        new = ("NEW REV \u00b5\r\nItem\tQuantity\tReference\tPart\tFootprint\tNote\r\n\r\n"
+               "1\t1\tR1\t10k\t0603\r\n2\t1\tR2\t0603\t0603\t2,2\u00b5\r\n3\t6\t\tM3 screw\r\n").encode()
+        for name, report in (("old.BOM", old), ("new.BOM", new)):
+            with open(os.path.join(self.dir, name), "wb") as out:
+                out.write(report)
+        result = subprocess.run([CONVERT, "--compare", "-x", "old.BOM", "new.BOM"], cwd=self.dir,
+                                capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "newDiff.xlsx\n")
+        self.assertEqual(result.stderr, "0 added, 0 removed, 1 changed; 3 parts with another quantity\n")
+        book = self.workbook("newDiff.xlsx")
+        self.assertEqual(book.sheetnames, ["Changes", "Quantities"])
+        s, n = "s", "n"
+        expected = {
+            "Changes": [
+                [("Reference", s), ("Change", s), ("Old part", s), ("New part", s), ("Old Footprint", s),
+                 ("New Footprint", s), ("Old Note", s), ("New Note", s)],
+                [("R2", s), ("changed", s), ("10k", s), ("0603", s), ("0603", s), ("0603", s), (None, n),
+                 ("2,2\u00b5", s)],
+            ],
+            "Quantities": [
+                [("Part", s), ("Footprint", s), ("Old qty", s), ("New qty", s), ("Difference", s), ("Added", s),
+                 ("Removed", s)],
+                [("10k", s), ("0603", s), (2, n), (1, n), (-1, n), (None, n), ("R2", s)],
+                [("M3 screw", s), (None, n), (4, n), (6, n), (2, n), (None, n), (None, n)],
+                [("0603", s), ("0603", s), (0, n), (1, n), (1, n), ("R2", s), (None, n)],
+            ],
+        }
+        for name, rows in expected.items():
+            sheet = book[name]
+            self.assertEqual(sheet["A1"].value, "Comparison")
+            self.assertEqual((sheet["A2"].value, sheet["B2"].value), ("old.BOM", "OLD REV"))
+            self.assertEqual((sheet["A3"].value, sheet["B3"].value), ("new.BOM", "NEW REV \u00b5"))
+            self.assertRegex(sheet["A4"].value, r"\d")
+            self.assertIsNone(sheet["A5"].value)
+            self.assertEqual(self.cells(sheet, 6), rows)
+            self.assertTrue(all(cell.font.b for cell in sheet[6]))
+            self.assertEqual(sheet.freeze_panes, "A7")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

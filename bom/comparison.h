@@ -1,0 +1,107 @@
+#pragma once
+
+// Two revisions of a board compared: which references were added, removed or got another
+// part, and which parts are needed in another quantity. Both are tables (table.h) that
+// the delimited writer and the workbook writer take as they take the lists.
+
+#include "bomfile.h"
+#include "codepage.h"
+#include "failure.h"
+#include "table.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+/// The by-reference table: the header block and the columns as a FilledTable holds them,
+/// each row made from its change when a writer asks for it, so that the cells of tens of
+/// thousands of rows are never all held at once.
+class ChangesTable : public FilledTable {
+public:
+    /// A reference that differs, with the item that states it in each report (none where
+    /// the report lacks it).
+    struct Change {
+        std::string_view Ref;
+        const Item* Old;
+        const Item* New;
+    };
+
+    ChangesTable() : FilledTable("Changes") {}
+
+    std::vector<Change> Changes;
+    /// For each extra column, the field of an old item and of a new item it shows (npos
+    /// where that report lacks the column).
+    std::vector<std::size_t> OldField;
+    std::vector<std::size_t> NewField;
+
+    std::size_t RowCount() const override { return Changes.size(); }
+    void Row(std::size_t i, std::vector<Cell>& cells) const override;
+};
+
+/// The comparison of an old and a new report, as data: the two tables, the counts the
+/// summary gives and the warnings about what was compared.
+struct Comparison {
+    /// By reference: one row per reference that differs, in natural order (NaturalLess):
+    /// Reference, Change ("added", "removed", "changed"), Old part, New part, then
+    /// Old <name> and New <name> for every extra column either report has.
+    ChangesTable Changes;
+    /// By part (part text and the extra columns both reports have, told apart as the
+    /// parts-count list tells parts apart): one row per part whose total stated quantity
+    /// differs, in the order parts first appear, old report first: Part, those extra
+    /// columns, Old qty, New qty, Difference, Added, Removed.
+    FilledTable Quantities{"Quantities"};
+    std::size_t Added = 0;
+    std::size_t Removed = 0;
+    std::size_t Changed = 0;
+    std::size_t Parts = 0;  ///< rows of Quantities
+    /// One per reference a report states more than once (the first is compared), old
+    /// report first.
+    std::vector<std::string> Warnings;
+
+    /// "N added, N removed, N changed; N parts with another quantity", and that nothing
+    /// differs when nothing does.
+    std::string Summary() const;
+};
+
+/// Compares the report read from oldPath with the one read from newPath. The header
+/// block of both tables is "Comparison", the old report's path and title, the new one's,
+/// and date. A reference is changed when its part text or an extra column both reports
+/// have differs; a column only one report has is shown but changes nothing. The tables
+/// view the reports' texts, the paths and date: they must outlive the result. In the
+/// tables, report texts are of source 0 (old) and 1 (new).
+Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
+                   std::string_view date);
+
+/// Where the comparison of two reports goes: beside the new report, its path without the
+/// extension of its file name, then "Diff.csv" / "Diff.txt" (by reference),
+/// "DiffCnt.csv" / "DiffCnt.txt" (by part), or "Diff.xlsx" (both, as two sheets).
+std::string ChangesPath(const std::string& newPath, const std::string& delimiter);
+std::string QuantitiesPath(const std::string& newPath, const std::string& delimiter);
+std::string ComparisonWorkbookPath(const std::string& newPath);
+
+struct CompareOptions {
+    bool Lists = true;  ///< the two lists, delimited
+    std::string Delimiter = ",";
+    bool Workbook = false;  ///< the workbook of both sheets
+    std::string Encoding = DefaultCodePage();  ///< of a report that is not UTF-8, for the workbook
+};
+
+/// What comparing two report files did, for a front end to show.
+struct ComparisonRun {
+    std::vector<std::string> Written;  ///< the outputs written, in order
+    std::vector<Failure> Failures;     ///< a report that could not be read, an output not written
+    std::vector<std::string> Warnings;
+    std::string Summary;               ///< Comparison::Summary(), "" when a report could not be read
+    bool Ok() const { return Failures.empty(); }
+};
+
+/// Reads both reports, compares them and writes the chosen outputs (the two lists, then
+/// the workbook) beside the new report, each replacing an older one only once complete,
+/// none in use by a spreadsheet program, none ever over either report. A report that
+/// cannot be read fails with its own failure (both are tried) and nothing is written.
+ComparisonRun CompareReports(const std::string& oldPath, const std::string& newPath, const CompareOptions& options);
+
+}  // namespace kelvo

@@ -1,0 +1,192 @@
+// Two revisions of a board compared, by reference and by part, on small literal reports.
+
+#include "bomtext.h"
+#include "comparison.h"
+#include "writers.h"
+
+#include "bomtest.h"
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+/// What the comparison of two reports gives, as the comma-separated lists show it.
+struct Compared {
+    std::string changes;     // the by-reference list from its column header line on
+    std::string quantities;  // the by-part list likewise
+    std::string summary;
+    std::vector<std::string> warnings;
+};
+
+class ComparisonTest : public testing::Test {
+protected:
+    Compared Run(const std::string& oldText, const std::string& newText)
+    {
+        EXPECT_FALSE(oldBom.Parse(oldText));
+        EXPECT_FALSE(newBom.Parse(newText));
+        const Comparison comparison = Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new.BOM", "05/06/24 14:03:09");
+        Compared compared{Body(comparison.Changes), Body(comparison.Quantities), comparison.Summary(),
+                          comparison.Warnings};
+        return compared;
+    }
+
+    static std::string Format(const Table& table)
+    {
+        std::string bytes;
+        EXPECT_FALSE(FormatList(table, ",", bytes));
+        return bytes;
+    }
+    static std::string Body(const Table& table) { return test::ListBody(Format(table)); }
+
+    TBomFile oldBom;
+    TBomFile newBom;
+};
+
+/// A report of the given item lines under the usual title and heading lines.
+std::string Report(const std::string& items, const std::string& headings = "Item\tQuantity\tReference\tPart")
+{
+    return "AMP BOARD\r\n" + headings + "\r\n\r\n" + items;
+}
+
+TEST_F(ComparisonTest, AddedRemovedAndChangedReferencesInNaturalOrder)
+{
+    const Compared compared = Run(Report("1\t3\tR1,R2,R10\t10k\r\n"
+                                         "2\t1\tC2\t100n\r\n"
+                                         "3\t1\tU1\tLM358\r\n"),
+                                  Report("1\t3\tR1,R3,R20\t10k\r\n"
+                                         "2\t1\tR2\t22k\r\n"
+                                         "3\t1\tC2\t100n\r\n"
+                                         "4\t1\tU1\tLM358\r\n"));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n"
+                                "R2,changed,10k,22k\r\n"
+                                "R3,added,,10k\r\n"
+                                "R10,removed,10k,\r\n"
+                                "R20,added,,10k\r\n");
+    // 10k: R2 went to 22k, R10 went; R3 and R20 came. 22k is new. 100n and LM358 stay.
+    EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "22k,0,1,1,R2,\r\n");
+    EXPECT_EQ(compared.summary, "2 added, 1 removed, 1 changed; 1 part with another quantity");
+    EXPECT_TRUE(compared.warnings.empty());
+}
+
+TEST_F(ComparisonTest, ByPartQuantityDifferencesWithReferencesThatMovedAndItemsWithoutReferences)
+{
+    const Compared compared = Run(Report("1\t2\tR1,R2\t10k\r\n"
+                                         "2\t1\tR3\t4k7\r\n"
+                                         "3\t4\t\tM3 screw\r\n"
+                                         "4\t1\t\tPCB rev A\r\n"),
+                                  Report("1\t1\tR1\t10k\r\n"
+                                         "2\t2\tR2,R3\t4k7\r\n"
+                                         "3\t6\t\tM3 screw\r\n"
+                                         "4\t1\t\tPCB rev A\r\n"
+                                         "5\t2\tC10,C9\t100n\r\n"));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n"
+                                "C9,added,,100n\r\n"
+                                "C10,added,,100n\r\n"
+                                "R2,changed,10k,4k7\r\n");
+    // Parts in the order they first appear, old report first; new minus old, no plus sign.
+    EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "10k,2,1,-1,,R2\r\n"
+                                   "4k7,1,2,1,R2,\r\n"
+                                   "M3 screw,4,6,2,,\r\n"
+                                   "100n,0,2,2,\"C9,C10\",\r\n");
+    EXPECT_EQ(compared.summary, "2 added, 0 removed, 1 changed; 4 parts with another quantity");
+}
+
+TEST_F(ComparisonTest, ExtraColumnsMatchedByNameAcrossTheRevisions)
+{
+    // The old report has a footprint column; the new one moves it and adds a note that
+    // only it has. The note is shown but changes no reference.
+    const Compared compared =
+        Run(Report("1\t2\tC1,C2\t100n\tc0603\r\n"
+                   "2\t1\tU1\tLM358\tSO8\r\n",
+                   "Item\tQuantity\tReference\tPart\tFootprint"),
+            Report("1\t1\tC1\t100n\tfit\tc0603\r\n"
+                   "2\t1\tC2\t100n\t\tc0805\r\n"
+                   "3\t1\tU1\tLM358\tcheck\tSO8\r\n",
+                   "Item\tQuantity\tReference\tPart\tNote\tFootprint"));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old Footprint,New Footprint,Old Note,New Note\r\n"
+                                "C2,changed,100n,100n,c0603,c0805,,\r\n");
+    EXPECT_EQ(compared.quantities, "Part,Footprint,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "100n,c0603,2,1,-1,,C2\r\n"
+                                   "100n,c0805,0,1,1,C2,\r\n");
+    EXPECT_EQ(compared.summary, "0 added, 0 removed, 1 changed; 2 parts with another quantity");
+}
+
+TEST_F(ComparisonTest, AReferenceStatedTwiceIsWarnedAboutAndComparedByItsFirst)
+{
+    const Compared compared = Run(Report("1\t2\tR1,R1\t10k\r\n"
+                                         "2\t1\tR1\t22k\r\n"
+                                         "3\t1\tR2\t10k\r\n"),
+                                  Report("1\t1\tR1\t10k\r\n"
+                                         "2\t1\tR2\t22k\r\n"
+                                         "3\t1\tR2\t1k\r\n"));
+    EXPECT_EQ(compared.warnings,
+              (std::vector<std::string>{
+                  "warning: reference R1 is stated more than once in /pcb/old.BOM: the comparison takes the first",
+                  "warning: reference R2 is stated more than once in /pcb/new.BOM: the comparison takes the first"}));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n"
+                                "R2,changed,10k,22k\r\n");
+    // Quantities are what the items state, duplicates or not.
+    EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "10k,3,1,-2,,R2\r\n"
+                                   "1k,0,1,1,,\r\n");
+}
+
+TEST_F(ComparisonTest, IdenticalReportsGiveOnlyTheHeaderBlocksAndSaySo)
+{
+    const std::string report = Report("1\t2\tR1,R2\t10k\r\n"
+                                      "2\t4\t\tM3 screw\r\n");
+    ASSERT_FALSE(oldBom.Parse(report));
+    ASSERT_FALSE(newBom.Parse(Report("1\t4\t\tM3 screw\r\n2\t1\tR2\t10k\r\n3\t1\tR1\t10k\r\n")));
+    const Comparison comparison = Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new, rev B.BOM", "05/06/24 14:03:09");
+    EXPECT_EQ(Format(comparison.Changes), "Comparison\r\n"
+                                          "/pcb/old.BOM,AMP BOARD\r\n"
+                                          "\"/pcb/new, rev B.BOM\",AMP BOARD\r\n"
+                                          "05/06/24 14:03:09\r\n"
+                                          "\r\n"
+                                          "Reference,Change,Old part,New part\r\n");
+    EXPECT_EQ(test::ListBody(Format(comparison.Quantities)), "Part,Old qty,New qty,Difference,Added,Removed\r\n");
+    EXPECT_EQ(comparison.Summary(), "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences");
+}
+
+TEST_F(ComparisonTest, MatchingIsByExactTextAndNaturalOrderTakesDigitRunsByValue)
+{
+    const Compared compared = Run(Report("1\t1\tr1\t10k\r\n"),
+                                  Report("1\t6\tR1,R01,U1,C2,R10,R2\t10K\r\n"));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n"
+                                "C2,added,,10K\r\n"
+                                "R1,added,,10K\r\n"
+                                "R01,added,,10K\r\n"
+                                "R2,added,,10K\r\n"
+                                "R10,added,,10K\r\n"
+                                "U1,added,,10K\r\n"
+                                "r1,removed,10k,\r\n");
+}
+
+TEST_F(ComparisonTest, ChangesComeInTheOrderOfNaturalLessWhateverTheReferences)
+{
+    // Digit runs beside every kind of byte, leading zeros, runs longer than any integer.
+    std::vector<std::string> refs = {"R1",  "R01", "R001", "R0",  "R00", "R10", "R2",  "R-1", "R/",   "R:5",
+                                     "R 2", "01",   "C1A", "C1",  "C1a", "U3-1", "U3-01", "R1.5", "R1.05",
+                                     "R99999999999999999999", "R100000000000000000000", "R0100000000000000000000",
+                                     "R\xff" "1", "R\x80" "1", "R 1", "r1", "RA", "R12A3", "R12A03", "R12A"};
+    // Keys that share their first bytes, and runs of 255 digits and more.
+    for (const char* ref : {"LED1001", "LED1002", "LED100A", "LED1001A", "SW10-10", "SW10-9"}) refs.push_back(ref);
+    for (const std::size_t digits : {254, 255, 256, 300}) {
+        refs.push_back("R" + std::string(digits, '9'));
+        refs.push_back("R1" + std::string(digits - 1, '0'));
+    }
+    std::string items;
+    for (const std::string& ref : refs) items += "1\t1\t" + ref + "\tP\r\n";
+    const Compared compared = Run(Report("1\t1\tX1\tP\r\n"), Report(items));
+    refs.push_back("X1");
+    std::sort(refs.begin(), refs.end(), NaturalLess);
+    std::string expected = "Reference,Change,Old part,New part\r\n";
+    for (const std::string& ref : refs) expected += ref + (ref == "X1" ? ",removed,P,\r\n" : ",added,,P\r\n");
+    EXPECT_EQ(compared.changes, expected);
+}
+
+}  // namespace
+}  // namespace kelvo

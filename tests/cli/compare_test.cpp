@@ -1,0 +1,172 @@
+// kelvo-convert --compare, run as users run it: as a process, whole files compared.
+
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+const char* const oldReport = "AMP REV1\r\nItem\tQuantity\tReference\tPart\tFootprint\r\n\r\n"
+                              "1\t3\tR1,R2,R10\t10k\t0603\r\n"
+                              "2\t1\tC1\t100n\t0603\r\n"
+                              "3\t4\t\tM3 screw\r\n";
+const char* const newReport = "AMP REV2\r\nItem\tQuantity\tReference\tPart\tFootprint\r\n\r\n"
+                              "1\t2\tR1,R2\t10k\t0603\r\n"
+                              "2\t2\tC1,C2\t100n\t0603\r\n"
+                              "3\t1\tR10\t22k\t0603\r\n"
+                              "4\t6\t\tM3 screw\r\n";
+
+class CompareTest : public testing::Test {
+protected:
+    CompareTest()
+    {
+        test::WriteBytes(dir / "old.BOM", oldReport);
+        test::WriteBytes(dir / "new.BOM", newReport);
+    }
+    test::ProcessResult Run(const std::vector<std::string>& args)
+    {
+        return test::RunProcess(KELVO_CONVERT, args, dir.Path(), {"", "LC_ALL=C ", ""});
+    }
+    /// A comparison list with its date-time line, the fourth, masked.
+    std::string List(const std::string& name) const
+    {
+        std::string text = test::ReadBytes(dir / name);
+        std::size_t start = 0;
+        for (int line = 0; line < 3 && start != std::string::npos; ++line) start = text.find('\n', start) + 1;
+        const std::size_t end = text.find('\r', start);
+        if (start == 0 || end == std::string::npos) return text;
+        return text.replace(start, end - start, "<now>");
+    }
+    bool Exists(const std::string& name) const { return test::Exists(dir / name); }
+
+    test::TempDir dir;
+};
+
+TEST_F(CompareTest, WritesBothListsBesideTheNewReportAndTheSummaryOnStderr)
+{
+    const auto result = Run({"--compare", "old.BOM", "new.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "newDiff.csv\nnewDiffCnt.csv\n");
+    EXPECT_EQ(result.err, "1 added, 0 removed, 1 changed; 4 parts with another quantity\n");
+    EXPECT_EQ(List("newDiff.csv"), "Comparison\r\nold.BOM,AMP REV1\r\nnew.BOM,AMP REV2\r\n<now>\r\n\r\n"
+                                   "Reference,Change,Old part,New part,Old Footprint,New Footprint\r\n"
+                                   "C2,added,,100n,,0603\r\n"
+                                   "R10,changed,10k,22k,0603,0603\r\n");
+    EXPECT_EQ(List("newDiffCnt.csv"), "Comparison\r\nold.BOM,AMP REV1\r\nnew.BOM,AMP REV2\r\n<now>\r\n\r\n"
+                                      "Part,Footprint,Old qty,New qty,Difference,Added,Removed\r\n"
+                                      "10k,0603,3,2,-1,,R10\r\n"
+                                      "100n,0603,1,2,1,C2,\r\n"
+                                      "M3 screw,,4,6,2,,\r\n"
+                                      "22k,0603,0,1,1,R10,\r\n");
+}
+
+TEST_F(CompareTest, TheExampleBoardsTwoRevisions)
+{
+    for (const char* name : {"amp.BOM", "amp2.BOM"}) {
+        test::WriteBytes(dir / name, test::ReadBytes(std::string(KELVO_EXAMPLES_DIR "/") + name));
+    }
+    const auto result = Run({"--compare", "amp.BOM", "amp2.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "amp2Diff.csv\namp2DiffCnt.csv\n");
+    EXPECT_EQ(result.err, "1 added, 0 removed, 2 changed; 6 parts with another quantity\n");
+    const std::string block = "Comparison\r\n"
+                              "amp.BOM,AMP BOARD         Revised: Monday  May 06  2024\r\n"
+                              "amp2.BOM,AMP BOARD         Revised: Monday  December 14  2026\r\n"
+                              "<now>\r\n\r\n";
+    EXPECT_EQ(List("amp2Diff.csv"), block + "Reference,Change,Old part,New part\r\n"
+                                            "C5,changed,100nF,10uF\r\n"
+                                            "R16,changed,4.7k,4.99k\r\n"
+                                            "U2,added,,TL072\r\n");
+    EXPECT_EQ(List("amp2DiffCnt.csv"), block + "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                               "100nF,3,2,-1,,C5\r\n"
+                                               "10uF,2,3,1,C5,\r\n"
+                                               "4.7k,2,1,-1,,R16\r\n"
+                                               "4.99k,0,1,1,R16,\r\n"
+                                               "TL072,0,1,1,U2,\r\n"
+                                               "M3 screw,0,4,4,,\r\n");
+}
+
+TEST_F(CompareTest, OptionsAnywhereAndTheTabDelimiter)
+{
+    const auto result = Run({"-t", "old.BOM", "--compare", "new.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "newDiff.txt\nnewDiffCnt.txt\n");
+    EXPECT_EQ(List("newDiff.txt"), "Comparison\r\nold.BOM\tAMP REV1\r\nnew.BOM\tAMP REV2\r\n<now>\r\n\r\n"
+                                   "Reference\tChange\tOld part\tNew part\tOld Footprint\tNew Footprint\r\n"
+                                   "C2\tadded\t\t100n\t\t0603\r\n"
+                                   "R10\tchanged\t10k\t22k\t0603\t0603\r\n");
+    EXPECT_FALSE(Exists("newDiff.csv"));
+    EXPECT_FALSE(Exists("newAll.txt"));
+}
+
+TEST_F(CompareTest, TheWorkbookInsteadWithX)
+{
+    const auto result = Run({"--compare", "-x", "old.BOM", "new.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "newDiff.xlsx\n");
+    EXPECT_EQ(test::ReadBytes(dir / "newDiff.xlsx").substr(0, 2), "PK");
+    EXPECT_FALSE(Exists("newDiff.csv"));
+}
+
+TEST_F(CompareTest, UsageErrors)
+{
+    const std::vector<std::string> cases[] = {
+        {"--compare", "old.BOM"},
+        {"--compare", "old.BOM", "new.BOM", "new.BOM"},
+        {"--compare", "-a", "old.BOM", "new.BOM"},
+        {"-c", "old.BOM", "new.BOM", "--compare"},
+        {"--compare", "-x", "-t", "old.BOM", "new.BOM"},
+    };
+    for (const auto& args : cases) {
+        const auto result = Run(args);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("kelvo-convert: ", 0), 0u) << result.err;
+    }
+    EXPECT_EQ(Run({"--compare", "old.BOM"}).err.substr(0, 85),
+              "kelvo-convert: --compare takes two BOM files, the old one then the new one\nusage: kel");
+    EXPECT_FALSE(Exists("newDiff.csv"));
+}
+
+TEST_F(CompareTest, AReportThatCannotBeReadWritesNothing)
+{
+    test::WriteBytes(dir / "bad.BOM", "T\r\n1\tx\tR1\tP\r\n");
+    const auto result = Run({"--compare", "missing.BOM", "bad.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "missing.BOM: File Error... (missing.BOM: No such file or directory)\n"
+                          "bad.BOM: 'x' is not a valid integer value (line 2)\n");
+    EXPECT_FALSE(Exists("badDiff.csv"));
+    EXPECT_FALSE(Exists("badDiffCnt.csv"));
+}
+
+TEST_F(CompareTest, AnOutputNeverReplacesAReportAndOneInUseIsLeftAlone)
+{
+    // The old report stands where the by-reference list would go.
+    test::WriteBytes(dir / "newDiff.csv", oldReport);
+    test::WriteBytes(dir / ".~lock.newDiffCnt.csv#", "Some User,host,someone,14.12.2026 12:00,file:///x\n");
+    test::WriteBytes(dir / "newDiffCnt.csv", "open in a spreadsheet");
+    const auto result = Run({"--compare", "newDiff.csv", "new.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.substr(0, 79),
+              "new.BOM: File Error... (newDiff.csv: the list would replace the BOM newDiff.csv");
+    EXPECT_NE(result.err.find("new.BOM: File in Use..."), std::string::npos) << result.err;
+    EXPECT_EQ(test::ReadBytes(dir / "newDiff.csv"), oldReport);
+    EXPECT_EQ(test::ReadBytes(dir / "newDiffCnt.csv"), "open in a spreadsheet");
+
+    // Nor the new report itself, under another name.
+    ASSERT_EQ(link((dir / "new.BOM").c_str(), (dir / "newDiff.txt").c_str()), 0);
+    const auto itself = Run({"--compare", "-t", "old.BOM", "new.BOM"});
+    EXPECT_EQ(itself.exitCode, 1);
+    EXPECT_EQ(itself.out, "newDiffCnt.txt\n");
+    EXPECT_EQ(itself.err, "new.BOM: File Error... (newDiff.txt: the list would replace the BOM itself)\n"
+                          "1 added, 0 removed, 1 changed; 4 parts with another quantity\n");
+    EXPECT_EQ(test::ReadBytes(dir / "new.BOM"), newReport);
+}
+
+}  // namespace
+}  // namespace kelvo
