@@ -298,8 +298,12 @@ void TFormMain::RunComparison(const std::string& oldPath, const std::string& new
     Edit1->setText("Done !");
 
     const auto fullPath = [](const std::string& path) { return FromQt(QFileInfo(ToQt(path)).absoluteFilePath()); };
-    for (const Failure& failure : run.Failures) ShowBox(FailureBox({failure}));
-    if (run.Summary.empty()) return;  // a report could not be read: nothing was compared
+    // Outputs that fail alike (a folder without write permission) share one box.
+    ReportBoxes boxes;
+    for (const Failure& failure : run.Failures) boxes.Add(failure);
+    boxes.Show();
+    // A report could not be read, or no output was written: there is no comparison to show.
+    if (run.Summary.empty() || run.Written.empty()) return;
     SaveLastBom(SettingsPath(Application->ExeName), newPath);
     for (const std::string& file : run.Written) {
         if (file != ComparisonWorkbookPath(newPath)) continue;
@@ -314,6 +318,10 @@ void TFormMain::RunComparison(const std::string& oldPath, const std::string& new
     if (!run.Warnings.empty()) {
         reports += "\n" + std::to_string(run.Warnings.size()) + (run.Warnings.size() == 1 ? " warning" : " warnings") +
                    " in the details";
+    }
+    reports += "\nWritten:";
+    for (const std::string& file : run.Written) {
+        reports += (file == run.Written.front() ? " " : ", ") + FromQt(QFileInfo(ToQt(file)).fileName());
     }
     ShowMessageBox(run.Summary, warnings, reports);
 }

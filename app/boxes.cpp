@@ -35,6 +35,10 @@ bool OfAnOutput(const Failure& failure)
     return ofAFile && !failure.file.empty() && failure.file != failure.report;
 }
 
+/// " (amp.BOM)": the report an output was made from; nothing for an output of several
+/// reports (a purchase list), whose failure names no report.
+std::string OfReport(const std::string& report) { return report.empty() ? "" : " (" + report + ")"; }
+
 /// Who holds a file that a spreadsheet program has open: "LibreOffice (held by Ann on
 /// pc7)", or "a spreadsheet program" once its lock file is gone.
 std::string Holder(const std::string& path)
@@ -58,10 +62,10 @@ std::string Words(const std::vector<Failure>& failures)
     switch (first.kind) {
     case Failure::Kind::FileInUse:
         return Listed(names) + (many ? " are" : " is") + " open in " + Holder(first.file) + ". Close " +
-               (many ? "them" : "it") + " there and convert " + report + " again.";
+               (many ? "them" : "it") + " there and " + (report.empty() ? "write it" : "convert " + report) + " again.";
     case Failure::Kind::FileError:
         if (!OfAnOutput(first)) return report + " could not be read: " + first.reason;
-        return Listed(names) + " could not be written: " + first.reason + " (" + report + ")";
+        return Listed(names) + " could not be written: " + first.reason + OfReport(report);
     case Failure::Kind::FileFormat:
         return report + " could not be read: it holds no line.";
     case Failure::Kind::NoItems:
@@ -109,7 +113,7 @@ TBox FailureBox(const std::vector<Failure>& failures)
             detail = "line " + std::to_string(failure.line) + ": " + failure.reason;
         }
         if (failure.kind == Failure::Kind::FileInUse && !failure.file.empty()) detail = failure.file + ": " + detail;
-        if (!detail.empty()) box.detail += "\n" + detail;
+        if (!detail.empty()) box.detail += (box.detail.empty() ? "" : "\n") + detail;
     }
     return box;
 }

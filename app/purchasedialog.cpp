@@ -248,7 +248,11 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
     const std::string encoding = main != nullptr && !main->Encoding.empty() ? main->Encoding : DefaultCodePage();
     const PurchaseOutcome outcome = WritePurchaseList(reports, settings, path, encoding);
     // Each failure in the window's own box: the file, the reason and the report in words.
-    for (const Failure& failure : outcome.Failures) ShowBox(FailureBox({failure}));
+    for (Failure failure : outcome.Failures) {
+        // A failure of the list itself is of no one report: the box says it was not written.
+        if (failure.report == path) failure.report.clear();
+        ShowBox(FailureBox({failure}));
+    }
     if (!outcome.Written()) {
         Status->setText("Not written");
         return;

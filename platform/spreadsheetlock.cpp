@@ -34,9 +34,9 @@ std::string CleanHolder(std::string text)
     return clean.substr(first, clean.find_last_not_of(' ') + 1 - first);
 }
 
-/// LibreOffice's lock file is one line "LockedBy,host,user,date,profile;", with a
+/// LibreOffice's lock file is one line "LockedBy,login,host,date,profile;", with a
 /// backslash before a comma, semicolon or backslash in a field. Who holds the file (the
-/// first field it has, else the login name) and where.
+/// name in the office profile, else the login name) and where.
 void LibreOfficeHolder(const std::string& bytes, SpreadsheetLockFile& lock)
 {
     std::string fields[3];
@@ -54,8 +54,8 @@ void LibreOfficeHolder(const std::string& bytes, SpreadsheetLockFile& lock)
         }
     }
     const std::string lockedBy = CleanHolder(fields[0]);
-    lock.user = lockedBy.empty() ? CleanHolder(fields[2]) : lockedBy;
-    lock.host = CleanHolder(fields[1]);
+    lock.user = lockedBy.empty() ? CleanHolder(fields[1]) : lockedBy;
+    lock.host = CleanHolder(fields[2]);
 }
 
 /// Excel's owner file starts with the length of the user's name, then the name.

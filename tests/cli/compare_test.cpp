@@ -147,7 +147,7 @@ TEST_F(CompareTest, AnOutputNeverReplacesAReportAndOneInUseIsLeftAlone)
 {
     // The old report stands where the by-reference list would go.
     test::WriteBytes(dir / "newDiff.csv", oldReport);
-    test::WriteBytes(dir / ".~lock.newDiffCnt.csv#", "Some User,host,someone,14.12.2026 12:00,file:///x\n");
+    test::WriteBytes(dir / ".~lock.newDiffCnt.csv#", "Some User,someone,host,14.12.2026 12:00,file:///x\n");
     test::WriteBytes(dir / "newDiffCnt.csv", "open in a spreadsheet");
     const auto result = Run({"--compare", "newDiff.csv", "new.BOM"});
     EXPECT_EQ(result.exitCode, 1);

@@ -508,7 +508,7 @@ TEST_F(ConvertTest, AnOutputOpenInASpreadsheetIsNotReplaced)
 {
     Report("amp.BOM");
     test::WriteBytes(dir / "ampAll.csv", "the list open in Calc");
-    test::WriteBytes(dir / ".~lock.ampAll.csv#", "Some User,host,someone,14.12.2026 12:00,file:///home/someone/.config\n");
+    test::WriteBytes(dir / ".~lock.ampAll.csv#", "Some User,someone,host,14.12.2026 12:00,file:///home/someone/.config\n");
     test::WriteBytes(dir / "~$amp.xlsx", std::string("\x09" "Excel Ann") + std::string(40, ' '));
     const auto result = Run({"amp.BOM"});
     EXPECT_EQ(result.exitCode, 1);

@@ -67,11 +67,13 @@ protected:
     }
     ~CompareWindowTest() override { delete form; }
 
-    /// The summary box, naming both reports.
-    ModalScript::Step Summary(const QString& text = summary, const QString& detail = {}, const QString& more = {})
+    /// The summary box, naming both reports and what was written.
+    ModalScript::Step Summary(const QString& text = summary, const QString& detail = {}, const QString& more = {},
+                              const QString& written = "newDiff.csv, newDiffCnt.csv")
     {
         return MessageBox(text, QMessageBox::NoIcon, nullptr, detail,
-                          "Old: " + ToQt(dir / "old.BOM") + "\nNew: " + ToQt(dir / "new.BOM") + more);
+                          "Old: " + ToQt(dir / "old.BOM") + "\nNew: " + ToQt(dir / "new.BOM") + more +
+                              "\nWritten: " + written);
     }
     /// The file's bytes with the date-time line of a comparison (its fourth) masked.
     std::string Undated(const std::string& name) const
@@ -148,7 +150,8 @@ TEST_F(CompareWindowTest, TheWindowsDelimiterAndTheWorkbookWhenSendToExcelIsTick
     form->CheckToExcel->click();
     {
         ModalScript script{ChooseFile("Select Old BOM File...", dir / "old.BOM"),
-                           ChooseFile("Select New BOM File...", dir / "new.BOM"), Summary()};
+                           ChooseFile("Select New BOM File...", dir / "new.BOM"),
+                           Summary(summary, {}, {}, "newDiff.txt, newDiffCnt.txt, newDiff.xlsx")};
         form->Compare1->trigger();
     }
     EXPECT_TRUE(Exists("newDiff.txt"));

@@ -739,8 +739,8 @@ TEST(FailureBox, NamesTheFilesTheReasonAndTheReport)
 {
     test::TempDir dir;
     const std::string report = dir / "amp.BOM";
-    test::WriteBytes(dir / ".~lock.ampAll.csv#", "Ann Smith,pc7,ann,14.12.2026 12:00,file:///x;");
-    test::WriteBytes(dir / ".~lock.amp.xlsx#", "Ann Smith,pc7,ann,14.12.2026 12:00,file:///x;");
+    test::WriteBytes(dir / ".~lock.ampAll.csv#", "Ann Smith,ann,pc7,14.12.2026 12:00,file:///x;");
+    test::WriteBytes(dir / ".~lock.amp.xlsx#", "Ann Smith,ann,pc7,14.12.2026 12:00,file:///x;");
     test::WriteBytes(dir / "~$ampCnt.csv", std::string("\x03" "Bob") + std::string(50, ' '));
     const auto inUse = [&](const std::string& name) {
         return Failure{Failure::Kind::FileInUse, report, dir / name, name + " is open"};
@@ -804,7 +804,7 @@ TEST_F(MainWindowTest, AWorkbookOpenInASpreadsheetIsNeitherReplacedNorOpened)
 {
     test::WriteBytes(dir / "amp.BOM", goodReport);
     test::WriteBytes(dir / "amp.xlsx", "the workbook open in Calc");
-    test::WriteBytes(dir / ".~lock.amp.xlsx#", "Some User,host,someone,14.12.2026 12:00,file:///x\n");
+    test::WriteBytes(dir / ".~lock.amp.xlsx#", "Some User,someone,host,14.12.2026 12:00,file:///x\n");
     OpenedUrls desktop;
     form->CheckToExcel->click();
     {

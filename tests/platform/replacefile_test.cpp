@@ -274,10 +274,10 @@ TEST(SpreadsheetLock, AnOpenOutputIsNotReplaced)
         std::string holder;  // as the reason shows it
     };
     const Case cases[] = {
-        {".~lock.amp.xlsx#", "Some User,host,someone,14.12.2026 10:00,file:///home/someone/.config/libreoffice/4;",
+        {".~lock.amp.xlsx#", "Some User,someone,host,14.12.2026 10:00,file:///home/someone/.config/libreoffice/4;",
          " (Some User)"},
-        {".~lock.amp.xlsx#", ",host,jdoe,14.12.2026 10:00,file:///x;", " (jdoe)"},  // no full name: the login
-        {".~lock.amp.xlsx#", "Doe\\, Jane,host,jdoe,date,profile;", " (Doe, Jane)"},
+        {".~lock.amp.xlsx#", ",jdoe,host,14.12.2026 10:00,file:///x;", " (jdoe)"},  // no full name: the login
+        {".~lock.amp.xlsx#", "Doe\\, Jane,jdoe,host,date,profile;", " (Doe, Jane)"},
         {".~lock.amp.xlsx#", "J\xc3\xb6rg\x01\tM\xc3\xbcller\x7f,host,u,d,p;", " (J\xc3\xb6rgM\xc3\xbcller)"},
         {".~lock.amp.xlsx#", std::string(100, 'x') + ",h,u,d,p;", " (" + std::string(64, 'x') + ")"},
         {".~lock.amp.xlsx#", "", ""},
