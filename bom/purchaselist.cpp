@@ -415,6 +415,19 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
         for (PurchaseWarning& warning : warnings) {
             if (warning.Report.empty()) warning.Report = path;
         }
+        // The same report named twice counts its parts twice: maybe meant, but a buyer
+        // must see it (more boards of one report are its board count).
+        std::vector<FileId> ids;
+        for (const BuildReport& report : reports) ids.push_back(FileId::Of(report.Path));
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (ids[i] == ids[j]) {
+                    warnings.push_back({reports[i].Path, "warning: the same report as " + reports[j].Path +
+                                                             ": its parts are counted again (a board count sets how many boards)"});
+                    break;
+                }
+            }
+        }
         const std::string harm =
             ReportGuard(paths).Harm(path, paths.size(), format == PurchaseFormat::Workbook ? "the workbook" : "the list");
         if (!harm.empty()) return listFails({Failure::Kind::FileError, "", path, harm});

@@ -133,6 +133,9 @@ int MakePrivateFolder(int folder, std::string& name, int& slot)
         (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         const int error = opened < 0 ? errno : EPERM;
         if (opened >= 0) ::close(opened);
+        // Out of descriptors or memory, the folder just made is still ours and empty: an
+        // empty folder is all rmdir removes, so this leaves nothing of ours behind.
+        if (error == EMFILE || error == ENFILE || error == ENOMEM) unlinkat(folder, name.c_str(), AT_REMOVEDIR);
         UnregisterTemporary(slot);
         slot = -1;
         name.clear();

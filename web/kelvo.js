@@ -115,8 +115,17 @@
     }
   }
 
+  /// The report's text in the code page. The browser's windows-1252 turns the five bytes
+  /// CP1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) into C1 controls; the programs'
+  /// decoder cannot read them, so here too they become U+FFFD and are counted.
+  function decodeIn(bytes, codePage) {
+    const label = decoderLabels[codePage];
+    const text = new TextDecoder(label).decode(bytes);
+    return label === 'windows-1252' ? text.replace(/[\u0081\u008d\u008f\u0090\u009d]/g, '\ufffd') : text;
+  }
+
   function decode(bytes, codePage) {
-    return new TextDecoder(isUtf8(bytes) ? 'utf-8' : decoderLabels[codePage]).decode(bytes);
+    return isUtf8(bytes) ? new TextDecoder('utf-8').decode(bytes) : decodeIn(bytes, codePage);
   }
 
   /// The workbook as the native one: per table the header block, an empty row, the bold
@@ -125,6 +134,10 @@
     // An empty text is no cell, as in the native workbook, but in the column header row.
     const cell = (value) => {
       if (typeof value === 'number') return { type: Number, value };
+      // A spreadsheet refuses a longer cell; the native workbook fails with these words.
+      if (value.length > 32767 && Array.from(value).length > 32767) {
+        throw new Error("String exceeds Excel's limit of 32,767 characters.");
+      }
       return value === '' ? null : { type: String, value };
     };
     const sheets = tables.sheets.map((table) => {
@@ -229,7 +242,7 @@
       if (!result.utf8) {
         // Decoded by the browser, whose decoders know every code page the programs use.
         encoding = opts.codePage;
-        const text = new TextDecoder(decoderLabels[opts.codePage]).decode(bytes);
+        const text = decodeIn(bytes, opts.codePage);
         const decoded = core.convert(new TextEncoder().encode(text), file.name, date, opts.delimiter, listBits, 2);
         if (!decoded.ok) {
           fail(decoded.failure, decoded.detail);
@@ -310,7 +323,8 @@
     }
     all.hidden = all.childElementCount === 0;
     const failed = converted.filter((report) => report.section.querySelector('.failure')).length;
-    status.textContent = 'Converted ' + files.length + ' report(s)' + (failed ? ', ' + failed + ' failed.' : '.');
+    status.textContent = files.length + (files.length === 1 ? ' report: ' : ' reports: ') +
+      (files.length - failed) + ' converted' + (failed ? ', ' + failed + ' failed.' : '.');
     document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
   }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace kelvo {
 namespace {
@@ -225,6 +226,17 @@ TEST_F(ConvertTest, PurchaseListOfReportsWithTheirBoards)
     EXPECT_EQ(result.err, "gone.BOM: File Error... (gone.BOM: No such file or directory)\n"
                           "bad.BOM: 'x' is not a valid integer value (line 2)\n");
     EXPECT_EQ(test::ReadBytes(dir / "build.csv"), list);
+
+    // The same report twice (by another name too) is counted twice, and says so.
+    result = Run({"--purchase-list", "twice.txt", "psu.BOM", "./psu.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "psu.BOM: warning: item 2 states quantity 2 but lists 1 reference\n"
+                          "./psu.BOM: warning: item 2 states quantity 2 but lists 1 reference\n"
+                          "./psu.BOM: warning: the same report as psu.BOM: its parts are counted again (a board count "
+                          "sets how many boards)\n");
+    EXPECT_EQ(Body("twice.txt"), "Part\tpsu.BOM x1\t./psu.BOM x1\tNeeded\tSpares\tOrder\tReferences\r\n"
+                                 "10k\t1\t1\t2\t0\t2\tpsu:R1,./psu:R1\r\n"
+                                 "1u\t2\t2\t4\t0\t4\tpsu:C5,./psu:C5\r\n");
 
     result = Run({"--purchase-list", "psu.BOM", "amp.BOM", "psu.BOM"});
     EXPECT_EQ(result.exitCode, 1);
@@ -500,6 +512,10 @@ TEST_F(ConvertTest, RunningOutOfFileDescriptorsIsAFileError)
             // One line of Kelvo's own: none of the library's, even with no descriptor left.
             EXPECT_EQ(result.err.rfind("amp.BOM: File Error... (", 0), 0U) << limit << ": " << result.err;
             EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << limit << ": " << result.err;
+        }
+        // Nothing temporary is left beside the workbook, a private folder included.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            EXPECT_NE(entry.path().filename().string().rfind(".kelvo-", 0), 0U) << limit << ": " << entry.path();
         }
     }
 }

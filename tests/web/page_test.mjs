@@ -37,9 +37,9 @@ const fixtures = {
   'cells.BOM': utf8('CELLS \u00b5\u03a9 _x0042_\r\nItem\tQuantity\tReference\tPart\r\n\r\n' +
     '1\t1\tR1\t_x0042_ and _X00a9_\r\n2\t1\tR2\tbell\u0007 and \u0001\r\n3\t1\tR3\tnon\uFFFEchar\r\n' +
     '4\t1\tR4\t\u00b1 5% \u2126\r\n5\t1\tR5\tdel\u007f c1\u0081 nel\u0085 fffd\uFFFD \uFDD0 \u{1FFFE}\r\n'),
-  // CP1252 bytes: micro, plus-minus, euro.
+  // CP1252 bytes: micro, plus-minus, euro, and 0x81, which CP1252 leaves undefined.
   'cp1252.BOM': Buffer.concat([utf8('CP1252 BOARD\r\n\r\n1\t2\tC1,C2\t10'), Buffer.from([0xb5]),
-    utf8('F '), Buffer.from([0xb1, 0x31, 0x30, 0x25, 0x20, 0x80]), utf8('\r\n')]),
+    utf8('F '), Buffer.from([0xb1, 0x31, 0x30, 0x25, 0x20, 0x80]), utf8(' '), Buffer.from([0x81]), utf8('\r\n')]),
   // CP932 bytes, trail bytes 0x5C among them (hyou, so) and ED40 of the NEC extension.
   'cp932.BOM': Buffer.concat([utf8('JP BOARD '), Buffer.from([0x95, 0x5c, 0x83, 0x5c]), utf8('\r\n\r\n'),
     utf8('Item\tQuantity\tReference\tPart\tMemo\r\n'), utf8('1\t1\tR1\t'), Buffer.from([0x92, 0xef, 0x8d, 0x52]),
@@ -256,7 +256,7 @@ test('the code page is the one of the browser\'s language, by the programs\' tab
 test('the workbook has kelvo-convert\'s cells, read back by openpyxl', async () => {
   const cases = [
     ['rules.BOM', 'CP1252'], ['cells.BOM', 'CP1252'], ['amp.BOM', 'CP1252'], ['cp1252.BOM', 'CP1252'],
-    ['cp932.BOM', 'CP932'],
+    ['cp932.BOM', 'CP932'], ['big.BOM', 'CP1252'],
   ];
   for (const [name, codePage] of cases) {
     const shown = await convertOnPage([name], { workbook: true, codePage });
@@ -270,6 +270,19 @@ test('the workbook has kelvo-convert\'s cells, read back by openpyxl', async () 
     assert.deepEqual(workbookCells(pageBook), workbookCells(path.join(dir, book.name)), `${name}: cells differ`);
     assert.deepEqual(report.notices, nativeWarnings[name], `${name}: the warnings`);
   }
+});
+
+test('a workbook cell longer than a spreadsheet holds fails as kelvo-convert\'s does', async () => {
+  const long = utf8('LONG\r\n\r\n1\t1\tR1\t' + 'x'.repeat(40000) + '\r\n');
+  const shown = await convertOnPage(['long.BOM'], { workbook: true, files: { 'long.BOM': [long] } });
+  let stderr = '';
+  try {
+    nativeOutputs('long.BOM', long, ['-x']);
+  } catch (error) {
+    stderr = String(error.stderr);
+  }
+  assert.deepEqual(shown.reports[0].failures, [stderr.trim().replace(/^long\.BOM: /, '')]);
+  assert.deepEqual(shown.reports[0].links.map((l) => l.name), ['longAll.csv', 'longCnt.csv']);
 });
 
 test('failures show the window\'s texts, the report named', async () => {
