@@ -167,6 +167,10 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
          "--spares needs a percent from 0 to 1000 with at most two decimals"},
         {{"--purchase-list", "p.csv", "--spares-extra", "x", "a.BOM"},
          "--spares-extra needs a whole number from 0 to 1000000"},
+        {{"--compare", "--purchase-list", "p.csv", "a.BOM", "b.BOM"},
+         "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all"},
+        {{"--compare", "--boards", "2", "a.BOM", "b.BOM"},
+         "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all"},
         {std::vector<std::string>(101, "a.BOM"), "no BOM file named"},  // replaced below
     };
     for (auto [args, problem] : usageErrors) {
