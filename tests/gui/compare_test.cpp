@@ -26,21 +26,10 @@ const char* const summary = "1 added, 0 removed, 1 changed; 2 parts with another
 ModalScript::Step ChooseFile(const QString& title, const std::string& path,
                              std::function<void(QFileDialog*)> check = nullptr)
 {
-    return [=](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
-        EXPECT_EQ(dialog->windowTitle(), title);
+    return test::TypeFile(title, path, [=](QFileDialog* dialog) {
         EXPECT_EQ(dialog->nameFilters(), QStringList{"BOM file(*.BOM)"});
         if (check) check(dialog);
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(ToQt(path));
-        QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not take " << path;
-            dialog->reject();
-        }
-    };
+    });
 }
 
 class OpenedWorkbooks : public QObject {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "application.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -92,6 +96,27 @@ inline ModalScript::Step MessageBox(const QString& text, QMessageBox::Icon icon 
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);  // besides "Show Details..." for a detail
         if (check) check();
         box->button(QMessageBox::Ok)->click();
+    };
+}
+
+/// A step that answers the file dialog of this title with a path typed into its file name
+/// box; check, if given, looks at the dialog first.
+inline ModalScript::Step TypeFile(const QString& title, const std::string& path,
+                                  std::function<void(QFileDialog*)> check = nullptr)
+{
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        EXPECT_EQ(dialog->windowTitle(), title);
+        if (check) check(dialog);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(ToQt(path));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << path;
+            dialog->reject();
+        }
     };
 }
 

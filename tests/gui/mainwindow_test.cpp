@@ -39,21 +39,10 @@ const char* const goodReport = "AMP\r\nItem\tQuantity\tReference\tPart\r\n1\t2\t
 /// Answers the open dialog with a path typed into its file name box.
 ModalScript::Step ChooseFile(const std::string& path, std::function<void(QFileDialog*)> check = nullptr)
 {
-    return [=](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
-        EXPECT_EQ(dialog->windowTitle(), "Select BOM File...");
+    return test::TypeFile("Select BOM File...", path, [=](QFileDialog* dialog) {
         EXPECT_EQ(dialog->nameFilters(), QStringList{"BOM file(*.BOM)"});
         if (check) check(dialog);
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(ToQt(path));
-        QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not take " << path;
-            dialog->reject();
-        }
-    };
+    });
 }
 
 ModalScript::Step CancelDialog(std::function<void(QFileDialog*)> check = nullptr)

@@ -29,23 +29,7 @@ using test::ModalScript;
 const char* const ampReport = "AMP\r\nItem\tQuantity\tReference\tPart\r\n1\t3\tR1,R2\t10k\r\n2\t1\tC1\t1u DNP\r\n";
 const char* const psuReport = "PSU\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tR1\t10k\r\n2\t2\t\tscrew\r\n";
 
-/// Answers a file dialog with a path typed into its file name box.
-ModalScript::Step TypeFile(const QString& title, const std::string& path)
-{
-    return [=](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
-        EXPECT_EQ(dialog->windowTitle(), title);
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(ToQt(path));
-        QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not take " << path;
-            dialog->reject();
-        }
-    };
-}
+using test::TypeFile;
 
 /// The list's bytes with the date-time line (the last line of the header block) masked.
 std::string MaskedDate(const std::string& list)
