@@ -260,13 +260,6 @@ TEST_F(AboutTest, EachShowingDrawsTheSamePicture)
     });
 }
 
-TEST_F(AboutTest, SavesAPictureForReview)
-{
-    const QByteArray folder = qgetenv("KELVO_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set KELVO_SCREENSHOTS to a folder to save the picture";
-    WhileShown([&] { EXPECT_TRUE(about->grab().save(QString::fromLocal8Bit(folder) + "/kelvo-about.png")); });
-}
-
 TEST(KelvoIcon, IsThirtyTwoPixelsSquare)
 {
     const QIcon icon = KelvoIcon();

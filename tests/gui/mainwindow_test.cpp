@@ -245,8 +245,6 @@ TEST(MainWindowTheme, TheMenusSeparatorAndTheChosenDelimiterShowUnderADarkPalett
                                             quit.top() - code.bottom() - 1)).toImage();
     EXPECT_GE(MostContrast(between, window), 150) << "the separator shows";
     file->hide();
-    const QByteArray folder = qgetenv("KELVO_SCREENSHOTS");
-    if (!folder.isEmpty()) form.grab().save(QString::fromLocal8Bit(folder) + "/kelvo-main-window-dark-palette.png");
 }
 
 TEST_F(MainWindowTest, ReportsNamedOnTheCommandLineConvertInTurn)
@@ -969,13 +967,6 @@ TEST(MainWindowEnd, QuitFileQuitAndTheCloseBoxEndTheProgram)
         EXPECT_TRUE(form.isNull()) << "the window and its table are gone";
         EXPECT_EQ(FormMain, nullptr);
     }
-}
-
-TEST_F(MainWindowTest, SavesAPictureForReview)
-{
-    const QByteArray folder = qgetenv("KELVO_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set KELVO_SCREENSHOTS to a folder to save the picture";
-    EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(folder) + "/kelvo-main-window.png"));
 }
 
 }  // namespace
