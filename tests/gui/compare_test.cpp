@@ -123,6 +123,11 @@ TEST_F(CompareWindowTest, BothDialogsThenTheSummaryAndTheBytesOfKelvoConvert)
                            "Reference,Change,Old part,New part\r\n"
                                        "R2,changed,10k,22k\r\n"
                                        "R3,added,,22k\r\n");
+    EXPECT_EQ(quantities, "Comparison\r\n" + (dir / "old.BOM") + ",AMP REV1\r\n" + (dir / "new.BOM") +
+                              ",AMP REV2\r\n<now>\r\n\r\n"
+                              "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                              "10k,2,1,-1,,R2\r\n"
+                              "22k,0,2,2,\"R2,R3\",\r\n");
 
     const test::ProcessResult convert =
         test::RunProcess(KELVO_CONVERT, {"--compare", dir / "old.BOM", dir / "new.BOM"}, dir.Path());
