@@ -42,7 +42,9 @@ struct TBox {
 
 /// Shows the box modally with one OK button, captioned with the application's title, as
 /// a dialog of the main form (transient for it: no minimise or maximise button), so that
-/// it can never hide behind the window it blocks.
+/// it can never hide behind the window it blocks. A text or informative text of many lines
+/// shows its first ones and a line that counts the rest, the whole of it first behind
+/// "Show Details...": no box is taller than the screen, whatever it lists.
 void ShowBox(const TBox& box);
 
 /// A modal box with the text and one OK button, captioned with the application's title.

@@ -757,6 +757,46 @@ TEST(FailureBox, NamesTheFilesTheReasonAndTheReport)
     }
 }
 
+TEST(Box, ALongTextShowsItsBeginningOnTheScreenAndAllOfItBehindShowDetails)
+{
+    const auto lines = [](const char* prefix, int count) {
+        QStringList list;
+        for (int n = 1; n <= count; ++n) list << prefix + QString::number(n);
+        return list.join('\n');
+    };
+    const std::string plug = "\xF0\x9F\x94\x8C";  // two UTF-16 units
+    std::string plugs;
+    for (int n = 0; n < 300; ++n) plugs += plug;
+    struct Case {
+        TBox box;
+        QString text, informative, detail;
+    };
+    const Case cases[] = {
+        // Short: as it is, byte for byte.
+        {{"one\ntwo", "amp.BOM", "/home/ann/amp.BOM", TBox::Icon::Warning}, "one\ntwo", "amp.BOM", "/home/ann/amp.BOM"},
+        // Many lines: the first ones, a count of the rest, the whole text before the detail.
+        {{lines("line ", 40).toStdString(), "amp.BOM", "/home/ann/amp.BOM", TBox::Icon::Warning},
+         lines("line ", 11) + "\n... and 29 more lines, all under Show Details...", "amp.BOM",
+         lines("line ", 40) + "\n\n/home/ann/amp.BOM"},
+        {{"File Error...", lines("file ", 20).toStdString(), "", TBox::Icon::Warning}, "File Error...",
+         lines("file ", 5) + "\n... and 15 more lines, all under Show Details...", lines("file ", 20)},
+        // One line too long to show: cut, whole characters only.
+        {{std::string(2000, 'x'), "", "", TBox::Icon::Warning}, QString(997, 'x') + "...", "", QString(2000, 'x')},
+        {{std::string(996, 'x') + plugs, "", "", TBox::Icon::Warning}, QString(996, 'x') + "...", "",
+         ToQt(std::string(996, 'x') + plugs)},
+        {{"first\n" + std::string(1200, 'y') + "\nlast", "", "", TBox::Icon::Warning},
+         "first\n... and 2 more lines, all under Show Details...", "", ToQt("first\n" + std::string(1200, 'y') + "\nlast")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        ModalScript script{MessageBox(c.text, QMessageBox::Warning, [] {
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            EXPECT_LE(QApplication::activeModalWidget()->frameGeometry().height(), screen.height());
+        }, c.detail, c.informative)};
+        ShowBox(c.box);
+    }
+}
+
 TEST_F(MainWindowTest, SendToExcelWritesTheWorkbookAndOpensIt)
 {
     test::WriteBytes(dir / "amp.BOM", goodReport);

@@ -8,6 +8,7 @@
 #include "testfiles.h"
 
 #include <QCheckBox>
+#include <QScreen>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
@@ -30,6 +31,23 @@ const char* const ampReport = "AMP\r\nItem\tQuantity\tReference\tPart\r\n1\t3\tR
 const char* const psuReport = "PSU\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tR1\t10k\r\n2\t2\t\tscrew\r\n";
 
 using test::TypeFile;
+
+/// The lines of a box's text: the first ones, then one that counts the rest.
+QString FirstLines(const QStringList& lines, int shown)
+{
+    return QStringList(lines.mid(0, shown)).join('\n') + "\n... and " + QString::number(lines.size() - shown) +
+           " more lines, all under Show Details...";
+}
+
+/// A check that the box in front, OK button included, fits on the screen.
+void ExpectOnTheScreen()
+{
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().height(), screen.height());
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+}
 
 /// The list's bytes with the date-time line (the last line of the header block) masked.
 std::string MaskedDate(const std::string& list)
@@ -160,6 +178,51 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
               "Part\tamp.BOM x3\tNeeded\tSpares\tOrder\tReferences\r\n"
               "10k\t3\t9\t2\t11\tR1,R2\r\n"
               "1u DNP\t1\t3\t2\t5\tC1\r\n");
+}
+
+TEST_F(PurchaseDialogTest, ABoxOfThousandsOfWarningsFitsOnTheScreenWithAllInTheDetails)
+{
+    // Each item states 3 but lists 2 references: a warning for each.
+    std::string report = "BIG\r\nItem\tQuantity\tReference\tPart\r\n";
+    QStringList warnings;
+    for (int item = 1; item <= 3000; ++item) {
+        report += std::to_string(item) + "\t3\tR" + std::to_string(2 * item - 1) + ",R" + std::to_string(2 * item) +
+                  "\t10k\r\n";
+        warnings << "warning: item " + QString::number(item) + " states quantity 3 but lists 2 references";
+    }
+    test::WriteBytes(dir / "big.BOM", report);
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "big.BOM"});
+    {
+        ModalScript script{MessageBox(FirstLines(warnings, 11), QMessageBox::NoIcon, ExpectOnTheScreen,
+                                      warnings.join('\n'), "big.BOM")};
+        dialog->WriteTo(dir / "build.csv", false);
+    }
+    EXPECT_EQ(dialog->Status->text(), "Written: build.csv");
+}
+
+TEST_F(PurchaseDialogTest, TheReportsNotAddedOverTheLimitFitOnTheScreen)
+{
+    std::vector<std::string> paths;
+    QStringList lines{"A purchase list takes at most 100 reports; not added:"};
+    for (int n = 1; n <= 200; ++n) {
+        paths.push_back("r" + std::to_string(n) + ".BOM");
+        if (n > 100) lines << ToQt(paths.back());
+    }
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    {
+        ModalScript script{
+            MessageBox(FirstLines(lines, 11), QMessageBox::NoIcon, ExpectOnTheScreen, lines.join('\n'))};
+        dialog->AddReports(paths);
+    }
+    EXPECT_EQ(dialog->Reports->rowCount(), 100);
+    // A few more than the limit stay in the box as they are.
+    {
+        ModalScript script{MessageBox("A purchase list takes at most 100 reports; not added:\nr1.BOM\nr2.BOM")};
+        dialog->AddReports({"r1.BOM", "r2.BOM"});
+    }
 }
 
 }  // namespace
