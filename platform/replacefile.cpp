@@ -4,20 +4,16 @@
 #include "spreadsheetlock.h"
 #include "systemreason.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <set>
 #include <utility>
 
 // How the new file is made, and why.
@@ -38,8 +34,14 @@
 //
 // Where the file system has no O_TMPFILE (FAT, some network and FUSE file systems), the
 // file is made in a private folder, mode 0700, beside the target: opened with O_NOFOLLOW
-// and checked (our own, written by no one else) before use, so that no one else can add,
-// rename or replace anything in it; the library gets /proc/self/fd/DIR/NAME.
+// and checked (our own, written by no one else, empty) before use, so that no one else can
+// add, rename or replace anything in it; the library gets /proc/self/fd/DIR/NAME.
+//
+// Only what this run made is ever removed, found by the descriptor it holds: a private
+// folder is emptied through its descriptor, and a name (unlink and rmdir take names) is
+// removed only while it still reaches the very file or folder made (same device and
+// inode). Nothing is removed because of its name alone: another user may rename a folder
+// of ours, files and all, to a name like ours.
 //
 // Only the calls that safety needs: the umask is read once (O_TMPFILE applies it to the
 // new file, so fchmod is needed only where it took bits of a replaced file's mode), the
@@ -110,117 +112,51 @@ mode_t Umask()
 /// The descriptor's name under /proc, which reaches the open file itself.
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-/// Makes a private folder (mode 0700, ours alone) under a fresh ".kelvo-" name in folder,
-/// registered in slot for removal by a signal; its descriptor, or -1 with errno set.
+/// Makes a private folder (mode 0700, ours alone, empty) under a fresh ".kelvo-" name in
+/// folder, registered in slot for removal by a signal; its descriptor, or -1 with errno set.
 int MakePrivateFolder(int folder, std::string& name, int& slot)
 {
+    // No signal between making the folder and registering it; and a descriptor kept for
+    // opening it, so that no folder is made that could not be opened and removed again.
+    const HeldSignals held;
+    const int spare = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) return -1;
     for (int attempt = 0;; ++attempt) {
         name = TemporaryName();
-        slot = RegisterTemporary(folder, name.c_str(), true);
         if (mkdirat(folder, name.c_str(), 0700) == 0) break;
         const int error = errno;
-        UnregisterTemporary(slot);
-        slot = -1;
-        name.clear();
-        errno = error;
-        if (error != EEXIST || attempt == 100) return -1;
+        if (error != EEXIST || attempt == 100) {
+            ::close(spare);
+            name.clear();
+            errno = error;
+            return -1;
+        }
     }
-    // Between mkdirat and openat another user may have put something else at the name;
-    // only our own folder that no one else can write in will do. Not ours: not removed.
+    ::close(spare);
+    // Between mkdirat and openat another user may have put something else at the name:
+    // only a folder of ours, that no one else can write in and that holds nothing, is the
+    // one just made. Anything else is not ours to use, and not ours to empty.
     const int opened = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info {};
-    if (opened < 0 || fstat(opened, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != User() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        const int error = opened < 0 ? errno : EPERM;
-        if (opened >= 0) ::close(opened);
-        // Out of descriptors or memory, the folder just made is still ours and empty: an
-        // empty folder is all rmdir removes, so this leaves nothing of ours behind.
-        if (error == EMFILE || error == ENFILE || error == ENOMEM) unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-        UnregisterTemporary(slot);
-        slot = -1;
-        name.clear();
-        errno = error;
-        return -1;
+    const bool looked = opened >= 0 && fstat(opened, &info) == 0;
+    const bool ours = looked && S_ISDIR(info.st_mode) && info.st_uid == User();
+    if (ours && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && HoldsNothing(opened)) {
+        slot = RegisterTemporary(folder, name.c_str(), opened, true);
+        return opened;
     }
-    return opened;
-}
-
-/// Removes the regular files of ours in a private folder open as fd: all of them, or
-/// (stale) only those not written for a minute.
-void EmptyPrivateFolder(int fd, bool stale)
-{
-    const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (entries == nullptr) {
-        if (listing >= 0) ::close(listing);
-        return;
+    const int error = opened < 0 ? errno : looked ? EPERM : errno;
+    if (opened >= 0) {
+        // rmdir takes an empty folder only: one of ours with files in it stays whole, and
+        // an empty one at this name anyone who may rename it here may remove as well.
+        if (ours) RemoveIfSame(folder, name.c_str(), info.st_dev, info.st_ino, AT_REMOVEDIR);
+        ::close(opened);
     }
-    const time_t old = time(nullptr) - 60;
-    while (const dirent* entry = readdir(entries)) {
-        struct stat info {};
-        if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != User() || (stale && info.st_mtime >= old)) {
-            continue;
-        }
-        unlinkat(fd, entry->d_name, 0);
-    }
-    closedir(entries);
-}
-
-/// True for a name TemporaryName makes: ".kelvo-" and six letters or digits.
-bool IsTemporaryName(const char* name)
-{
-    if (std::strncmp(name, ".kelvo-", 7) != 0 || std::strlen(name) != 13) return false;
-    for (const char* c = name + 7; *c != '\0'; ++c) {
-        if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
-    }
-    return true;
+    name.clear();
+    errno = error;
+    return -1;
 }
 
 }  // namespace
-
-void RemoveLeftovers(int folder)
-{
-    // The folders looked at already, by what they are on disk.
-    static std::mutex lock;
-    static std::set<std::pair<dev_t, ino_t>> seen;
-    struct stat info {};
-    if (fstat(folder, &info) != 0) return;
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (!seen.insert({info.st_dev, info.st_ino}).second) return;
-    }
-    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
-    DIR* entries = fdopendir(listing);
-    if (entries == nullptr) {
-        ::close(listing);
-        return;
-    }
-    const time_t old = time(nullptr) - 60;
-    while (const dirent* entry = readdir(entries)) {
-        if (!IsTemporaryName(entry->d_name)) continue;
-        // Only our own, and only what no one has written for a minute: a running Kelvo
-        // writes its file up to the moment it links it.
-        const auto stale = [&](int in, const char* name, struct stat& info) {
-            return fstatat(in, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid == User() && info.st_mtime < old;
-        };
-        struct stat left {};
-        if (!stale(folder, entry->d_name, left)) continue;
-        if (S_ISREG(left.st_mode)) {
-            unlinkat(folder, entry->d_name, 0);
-        } else if (S_ISDIR(left.st_mode)) {
-            // A private folder holds the new file or a library's temporary files; anything
-            // else keeps it.
-            const int inner = openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (inner < 0) continue;
-            EmptyPrivateFolder(inner, true);
-            ::close(inner);
-            unlinkat(folder, entry->d_name, AT_REMOVEDIR);
-        }
-    }
-    closedir(entries);
-}
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
@@ -241,7 +177,6 @@ Result FileReplacement::Begin(const std::string& path, int& writer)
     if (name_.empty() || name_ == "." || name_ == "..") return Fail(EISDIR);
     folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0) return Fail(errno);
-    RemoveLeftovers(folder_);
 
     struct stat old {};
     replacing_ = false;
@@ -296,15 +231,17 @@ Result FileReplacement::Begin(const std::string& path, int& writer)
     return std::nullopt;
 }
 
-/// Makes the new file in a private folder beside the target.
+/// Makes the new file in a private folder beside the target. The folder's own slot has a
+/// signal empty it: nothing but the new file is in it.
 Result FileReplacement::MakeInPrivateFolder(unsigned mode)
 {
-    privateFolder_ = MakePrivateFolder(folder_, privateName_, privateSlots_[0]);
-    if (privateFolder_ < 0) return Fail(errno);
-    privateSlots_[1] = RegisterTemporary(privateFolder_, kNewFileName, false);
-    fd_ = openat(privateFolder_, kNewFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (Result unmade = private_.Make(folder_, path_)) {
+        Abandon();
+        return unmade;
+    }
+    fd_ = openat(private_.Descriptor(), kNewFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ < 0) return Fail(errno);
-    libraryPath_ = ProcPath(privateFolder_) + "/" + kNewFileName;
+    libraryPath_ = private_.Path() + "/" + kNewFileName;
     return std::nullopt;
 }
 
@@ -324,11 +261,12 @@ Result PrivateFolder::Make(int folder, const std::string& path)
 void PrivateFolder::Remove()
 {
     if (fd_ >= 0) {
-        EmptyPrivateFolder(fd_, false);
-        unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+        RemoveFilesIn(fd_);
+        struct stat info {};
+        if (fstat(fd_, &info) == 0) RemoveIfSame(parent_, name_.c_str(), info.st_dev, info.st_ino, AT_REMOVEDIR);
+        UnregisterTemporary(slot_);
         ::close(fd_);
     }
-    UnregisterTemporary(slot_);
     if (parent_ >= 0) ::close(parent_);
     fd_ = parent_ = slot_ = -1;
     name_.clear();
@@ -337,15 +275,13 @@ void PrivateFolder::Remove()
 Result FileReplacement::Commit()
 {
     if (fd_ < 0) return Fail(EBADF);
-    if (privateFolder_ >= 0) {
+    if (private_.Descriptor() >= 0) {
         // A named file can be closed first, where a network file system reports errors.
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 || renameat(privateFolder_, kNewFileName, folder_, name_.c_str()) != 0) {
+        if (::close(fd) != 0 || renameat(private_.Descriptor(), kNewFileName, folder_, name_.c_str()) != 0) {
             return Fail(errno);
         }
-        UnregisterTemporary(privateSlots_[1]);
-        privateSlots_[1] = -1;
         Abandon();  // removes the private folder, now empty
         return std::nullopt;
     }
@@ -354,9 +290,11 @@ Result FileReplacement::Commit()
     bool linked = !replacing_ && linkat(AT_FDCWD, source.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0;
     // A file that appeared at the target meanwhile is replaced like any other.
     if (!linked && (replacing_ || errno == EEXIST)) {
+        struct stat made {};
+        if (fstat(fd_, &made) != 0) return Fail(errno);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string temporary = TemporaryName();
-            const int slot = RegisterTemporary(folder_, temporary.c_str(), false);
+            const int slot = RegisterTemporary(folder_, temporary.c_str(), fd_, false);
             if (linkat(AT_FDCWD, source.c_str(), folder_, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
                 UnregisterTemporary(slot);
                 if (errno == EEXIST) continue;
@@ -364,7 +302,7 @@ Result FileReplacement::Commit()
             }
             linked = renameat(folder_, temporary.c_str(), folder_, name_.c_str()) == 0;
             const int error = errno;
-            if (!linked) unlinkat(folder_, temporary.c_str(), 0);
+            if (!linked) RemoveIfSame(folder_, temporary.c_str(), made.st_dev, made.st_ino, 0);
             UnregisterTemporary(slot);
             errno = error;
             break;
@@ -382,19 +320,10 @@ Result FileReplacement::Commit()
 
 void FileReplacement::Abandon()
 {
-    if (privateFolder_ >= 0) {
-        unlinkat(privateFolder_, kNewFileName, 0);  // gone already after a commit
-        unlinkat(folder_, privateName_.c_str(), AT_REMOVEDIR);
-        ::close(privateFolder_);
-    }
+    private_.Remove();  // with the new file in it, unless a commit moved it out
     if (fd_ >= 0) ::close(fd_);
     if (folder_ >= 0) ::close(folder_);
-    for (int& slot : privateSlots_) {
-        UnregisterTemporary(slot);
-        slot = -1;
-    }
-    fd_ = folder_ = privateFolder_ = -1;
-    privateName_.clear();
+    fd_ = folder_ = -1;
     libraryPath_.clear();
 }
 

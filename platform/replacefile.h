@@ -6,6 +6,33 @@
 
 namespace kelvo {
 
+/// A private folder (mode 0700, ours alone) beside a target, for the temporary files of a
+/// library that makes its own by name: they are on the target's disk, and nothing is left
+/// of them after a failure or a signal (see RegisterTemporary).
+class PrivateFolder {
+public:
+    PrivateFolder() = default;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    ~PrivateFolder();
+
+    /// Makes it in the folder open as `folder`; a FileError naming path when that fails.
+    Result Make(int folder, const std::string& path);
+    /// A name that reaches it and nothing else ("/proc/self/fd/N").
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    /// Its descriptor while it is made (-1 otherwise); never close it.
+    int Descriptor() const { return fd_; }
+    /// Removes every file in it, through its descriptor, then the folder itself where
+    /// its name still reaches it: renamed by another user meanwhile, it stays, empty.
+    void Remove();
+
+private:
+    int parent_ = -1;  // our own descriptor of the folder it is in
+    int fd_ = -1;
+    int slot_ = -1;
+    std::string name_;
+};
+
 /// A new file written beside a target that takes the target's place only once it is
 /// complete, so that a failure at any point leaves the target as it was. While it is
 /// written, no other user can rename, replace or reach the new file by a name.
@@ -25,8 +52,8 @@ public:
     /// beside the target (LibreOffice's ".~lock.NAME#", Excel's "~$NAME"): FileInUse. A
     /// symbolic link at the path will be replaced, never written through. The new file
     /// gets the permissions of the file it replaces (and, made by root, its owner), or
-    /// 0666 less the umask. The first Begin in a folder removes what a killed run of this
-    /// user left there (see RemoveLeftovers).
+    /// 0666 less the umask. Nothing else in the folder is touched: a ".kelvo-XXXXXX" name
+    /// that a run killed beyond any handler (SIGKILL) left stays for the user to delete.
     Result Begin(const std::string& path, int& writer);
     /// A name that reaches the new file and nothing else, for a library that opens its
     /// output by name ("/proc/self/fd/N..."); empty when no replacement is in progress.
@@ -52,43 +79,10 @@ private:
     std::string path_;      // the target as named
     int folder_ = -1;       // the target's folder
     int fd_ = -1;           // the new file
-    int privateFolder_ = -1;  // only where the file system has no O_TMPFILE
+    PrivateFolder private_;  // only where the file system has no O_TMPFILE
     std::string name_;      // the target's name in its folder
-    std::string privateName_;
     std::string libraryPath_;
-    int privateSlots_[2] = {-1, -1};
     bool replacing_ = false;  // a file stands at the target
 };
-
-/// A private folder (mode 0700, ours alone) beside a target, for the temporary files of a
-/// library that makes its own by name: they are on the target's disk, and nothing is left
-/// of them after a failure or a signal (see RegisterTemporary).
-class PrivateFolder {
-public:
-    PrivateFolder() = default;
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    ~PrivateFolder();
-
-    /// Makes it in the folder open as `folder`; a FileError naming path when that fails.
-    Result Make(int folder, const std::string& path);
-    /// A name that reaches it and nothing else ("/proc/self/fd/N").
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-    /// Removes it with every file in it.
-    void Remove();
-
-private:
-    int parent_ = -1;  // our own descriptor of the folder it is in
-    int fd_ = -1;
-    int slot_ = -1;
-    std::string name_;
-};
-
-/// Removes, in the folder open as `folder`, what a run of this user killed beyond any
-/// handler (SIGKILL) left there: ".kelvo-XXXXXX" files and private folders of its own
-/// (with the files in them),
-/// not written for a minute (a running Kelvo writes its file until it links it). Looks at
-/// each folder once per process; a failure is ignored (nothing is lost by it).
-void RemoveLeftovers(int folder);
 
 }  // namespace kelvo

@@ -1,6 +1,8 @@
 #include "signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,6 +24,9 @@ enum SlotState : int { Free, Claimed, Published };
 struct Slot {
     std::atomic<int> state{Free};
     int folder = -1;
+    int fd = -1;  // our own descriptor of what the name should reach
+    dev_t device = 0;
+    ino_t inode = 0;
     bool isFolder = false;
     char name[kMaxTemporaryName + 1] = {};
 };
@@ -35,32 +40,37 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // either).
 const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
-/// Removes every file in the folder open as fd: a registered folder is a private one,
-/// and all in it is ours (a library's temporary files, whose names we never learn). The
-/// system call itself, as opendir would allocate.
-void EmptyFolder(int fd)
+/// Calls visit(name) for each name in the folder open (for reading) as fd, "." and ".."
+/// left out, from its start; false when the folder could not be read to its end, or as
+/// soon as visit returns false. The system call itself, as opendir would allocate and
+/// take a descriptor.
+template <typename Visit>
+bool ForEachName(int fd, Visit visit)
 {
 #ifndef __EMSCRIPTEN__  // the web page writes no files
-    alignas(8) static char entries[4096];
+    alignas(8) char entries[4096];
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
     for (;;) {
         const long got = syscall(SYS_getdents64, fd, entries, sizeof entries);
-        if (got <= 0) return;
+        if (got <= 0) return got == 0;
         for (long at = 0; at < got;) {
             // struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1), name.
             unsigned short length = 0;
             std::memcpy(&length, entries + at + 16, sizeof length);
             const char* name = entries + at + 19;
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) unlinkat(fd, name, 0);
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !visit(name)) return false;
             at += length;
         }
     }
 #else
     (void)fd;
+    (void)visit;
+    return false;
 #endif
 }
 
 /// Removes what is in progress and ends the process by the same signal. Only
-/// async-signal-safe calls: unlinkat, openat, getdents64, close, signal, raise.
+/// async-signal-safe calls: fstatat, unlinkat, lseek, getdents64, signal, raise.
 extern "C" void RemoveTemporariesAndDie(int signalNumber)
 {
     const int savedErrno = errno;
@@ -68,14 +78,8 @@ extern "C" void RemoveTemporariesAndDie(int signalNumber)
     for (const bool folders : {false, true}) {
         for (Slot& slot : table) {
             if (slot.state.load(std::memory_order_acquire) != Published || slot.isFolder != folders) continue;
-            if (folders) {
-                const int fd = openat(slot.folder, slot.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd >= 0) {
-                    EmptyFolder(fd);
-                    close(fd);
-                }
-            }
-            unlinkat(slot.folder, slot.name, folders ? AT_REMOVEDIR : 0);
+            if (folders) RemoveFilesIn(slot.fd);
+            RemoveIfSame(slot.folder, slot.name, slot.device, slot.inode, folders ? AT_REMOVEDIR : 0);
         }
     }
     std::signal(signalNumber, SIG_DFL);
@@ -101,14 +105,18 @@ void InstallSignalHandling()
     }
 }
 
-int RegisterTemporary(int folder, const char* name, bool isFolder)
+int RegisterTemporary(int folder, const char* name, int fd, bool isFolder)
 {
     const std::size_t length = std::strlen(name);
-    if (length > static_cast<std::size_t>(kMaxTemporaryName)) return -1;
+    struct stat info {};
+    if (length > static_cast<std::size_t>(kMaxTemporaryName) || fstat(fd, &info) != 0) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = Free;
         if (!table[i].state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) continue;
         table[i].folder = folder;
+        table[i].fd = fd;
+        table[i].device = info.st_dev;
+        table[i].inode = info.st_ino;
         table[i].isFolder = isFolder;
         std::memcpy(table[i].name, name, length + 1);
         table[i].state.store(Published, std::memory_order_release);
@@ -121,5 +129,44 @@ void UnregisterTemporary(int slot)
 {
     if (slot >= 0 && slot < kSlots) table[slot].state.store(Free, std::memory_order_release);
 }
+
+bool RemoveIfSame(int folder, const char* name, dev_t device, ino_t inode, int flags)
+{
+    // Between the look and the removal the name could still be swapped; what then goes
+    // is the swapper's doing, and rmdir takes an empty folder only.
+    struct stat info {};
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device || info.st_ino != inode) {
+        return false;
+    }
+    return unlinkat(folder, name, flags) == 0;
+}
+
+void RemoveFilesIn(int fd)
+{
+    // Listing while removing may skip names on some file systems: passes until one
+    // removes nothing.
+    for (bool removed = true; removed;) {
+        removed = false;
+        ForEachName(fd, [&](const char* name) {
+            if (unlinkat(fd, name, 0) == 0) removed = true;
+            return true;
+        });
+    }
+}
+
+bool HoldsNothing(int fd)
+{
+    return ForEachName(fd, [](const char*) { return false; });
+}
+
+HeldSignals::HeldSignals()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) sigaddset(&stops, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+}
+
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace kelvo

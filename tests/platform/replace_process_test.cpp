@@ -88,6 +88,80 @@ TEST(ReplaceProcess, ASignalInTheMiddleOfAReplacementLeavesNoTemporaryName)
     }
 }
 
+TEST(ReplaceProcess, ASignalLeavesWhatWasPutAtATemporaryName)
+{
+    if (test::sanitized) GTEST_SKIP() << "AddressSanitizer must be the first preloaded library";
+    // In a folder anyone may write, another user renames the temporary name away while the
+    // run waits and puts something of their own there: a file, or a folder with a file.
+    for (const bool tmpfile : {true, false}) {
+        const std::string what = tmpfile ? "O_TMPFILE" : "private folder";
+        test::TempDir dir;
+        test::WriteBytes(dir / "a.BOM", goodReport);
+        test::WriteBytes(dir / "aAll.csv", "the old complete list\r\n");
+        std::vector<std::string> environment{"LD_PRELOAD=" KELVO_FAULTS, "KELVO_STOP_AT_RENAME=1"};
+        if (!tmpfile) environment.push_back("KELVO_NO_TMPFILE=1");
+        const pid_t child = StartConvert(dir.Path(), {"-a", "a.BOM"}, environment);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status)) << what;
+        const std::vector<std::string> names = Temporaries(dir.Path());
+        ASSERT_EQ(names.size(), 1U) << what;
+        const std::string name = dir / names[0];
+        ASSERT_EQ(rename(name.c_str(), (dir / "moved").c_str()), 0);
+        if (tmpfile) {
+            test::WriteBytes(name, "someone else's");
+        } else {
+            ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+            test::WriteBytes(name + "/new", "someone else's");
+        }
+        kill(child, SIGTERM);
+        kill(child, SIGCONT);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, SIGTERM) << what;
+        EXPECT_EQ(test::ReadBytes(tmpfile ? name : name + "/new"), "someone else's") << what;
+        if (!tmpfile) {
+            EXPECT_EQ(test::FolderNames(dir / "moved"), std::vector<std::string>{}) << what << ": ours, emptied";
+        }
+        EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{names[0], "a.BOM", "aAll.csv", "moved"}))
+            << what;
+        EXPECT_EQ(test::ReadBytes(dir / "aAll.csv"), "the old complete list\r\n") << what;
+    }
+}
+
+TEST(ReplaceProcess, OnlyWhatTheRunMadeIsRemoved)
+{
+    // Names like Kelvo's temporary ones, old and of this user: a folder of someone's work
+    // that another user renamed so in a shared folder, or what a killed run left. No
+    // output removes them, whatever it writes and however it makes its new file.
+    const std::vector<std::vector<std::string>> runs{
+        {"a.BOM"}, {"-x", "a.BOM"}, {"--purchase-list", "list.csv", "a.BOM"},
+        {"--purchase-list", "list.xlsx", "a.BOM"}, {"--compare", "-x", "a.BOM", "b.BOM"}, {"--compare", "a.BOM", "b.BOM"}};
+    for (const bool tmpfile : {true, false}) {
+        if (!tmpfile && test::sanitized) continue;  // AddressSanitizer must be the first preloaded library
+        for (const std::vector<std::string>& args : runs) {
+            std::string what = tmpfile ? "O_TMPFILE:" : "private folder:";
+            for (const std::string& arg : args) what += " " + arg;
+            test::TempDir dir;
+            test::WriteBytes(dir / "a.BOM", goodReport);
+            test::WriteBytes(dir / "b.BOM", goodReport);
+            ASSERT_EQ(mkdir((dir / ".kelvo-abcdef").c_str(), 0700), 0);
+            test::WriteBytes(dir / ".kelvo-abcdef/thesis.txt", "x\n");
+            test::WriteBytes(dir / ".kelvo-a1B2c3", "finished list of a killed run");
+            const timespec twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+            for (const char* name : {".kelvo-abcdef/thesis.txt", ".kelvo-abcdef", ".kelvo-a1B2c3"}) {
+                ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), twoHoursAgo, AT_SYMLINK_NOFOLLOW), 0);
+            }
+            test::ProcessSetup setup;
+            if (!tmpfile) setup.environment = "LD_PRELOAD=" KELVO_FAULTS " KELVO_NO_TMPFILE=1 ";
+            const auto result = test::RunProcess(KELVO_CONVERT, args, dir.Path(), setup);
+            EXPECT_EQ(result.exitCode, 0) << what << ": " << result.err;
+            EXPECT_EQ(test::ReadBytes(dir / ".kelvo-abcdef/thesis.txt"), "x\n") << what;
+            EXPECT_EQ(test::ReadBytes(dir / ".kelvo-a1B2c3"), "finished list of a killed run") << what;
+            EXPECT_EQ(Temporaries(dir.Path()), (std::vector<std::string>{".kelvo-a1B2c3", ".kelvo-abcdef"})) << what;
+        }
+    }
+}
+
 TEST(ReplaceProcess, AFileSizeLimitIsAFileErrorNotADeath)
 {
     std::string report = "T\r\n";

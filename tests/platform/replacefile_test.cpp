@@ -226,43 +226,57 @@ TEST_P(FileReplacementTest, AFailedCloseOrModeChangeReplacesNothing)
     EXPECT_EQ(Here(), Names{"list.csv"});
 }
 
-TEST(RemoveLeftovers, OnlyOldNamesOfOurOwnPattern)
+/// The one ".kelvo-" name in the folder: a private folder in progress.
+std::string PrivateName(const test::TempDir& dir)
 {
-    test::TempDir dir;
-    const auto age = [&](const std::string& name, int seconds) {
-        const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
-        utimensat(AT_FDCWD, (dir / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
-    };
-    // What SIGKILL left: a link of a finished file, and a private folder with its file.
-    for (const char* name : {".kelvo-a1B2c3", ".kelvo-young1", ".kelvo-toolong7", ".kelvo-a_b-c.", "kelvo-abcdef"}) {
-        test::WriteBytes(dir / name, "left");
-        age(name, 120);
+    for (const std::string& name : test::FolderNames(dir.Path())) {
+        if (name.rfind(".kelvo-", 0) == 0) return name;
     }
-    age(".kelvo-young1", 10);
-    mkdir((dir / ".kelvo-Folder").c_str(), 0700);
-    test::WriteBytes(dir / ".kelvo-Folder/new", "half");
-    age(".kelvo-Folder/new", 120);
-    age(".kelvo-Folder", 120);
-    ASSERT_EQ(symlink("/etc/passwd", (dir / ".kelvo-linked").c_str()), 0);
-    age(".kelvo-linked", 120);
-    const int folder = open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    RemoveLeftovers(folder);
-    const Names left = {".kelvo-a_b-c.", ".kelvo-linked", ".kelvo-toolong7", ".kelvo-young1", "kelvo-abcdef"};
-    EXPECT_EQ(test::FolderNames(dir.Path()), left);
-    // One look per folder and process: a later leftover waits for the next run.
-    test::WriteBytes(dir / ".kelvo-later1", "left");
-    age(".kelvo-later1", 120);
-    RemoveLeftovers(folder);
-    ::close(folder);
-    EXPECT_TRUE(test::Exists(dir / ".kelvo-later1"));
-    // Begin looks in the target's folder: a new folder is looked at.
-    test::TempDir other;
-    test::WriteBytes(other / ".kelvo-zzzzzz", "left");
-    const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
-    utimensat(AT_FDCWD, (other / ".kelvo-zzzzzz").c_str(), old, 0);
+    return "";
+}
+
+TEST(PrivateFolder, AFolderPutAtItsNameIsNotRemoved)
+{
+    // In a folder anyone may write, another user renames our private folder away and puts
+    // a folder of their own (or of ours) at its name: that one stays as it is, whether it
+    // holds files or not; ours is emptied where it went.
+    for (const bool holdsAFile : {false, true}) {
+        test::TempDir dir;
+        const int folder = open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        PrivateFolder temporary;
+        ASSERT_EQ(temporary.Make(folder, dir / "book.xlsx"), std::nullopt);
+        const std::string name = PrivateName(dir);
+        ASSERT_NE(name, "");
+        test::WriteBytes(temporary.Path() + "/tmp1", "the library's");
+        ASSERT_EQ(rename((dir / name).c_str(), (dir / "moved").c_str()), 0);
+        ASSERT_EQ(mkdir((dir / name).c_str(), 0700), 0);
+        if (holdsAFile) test::WriteBytes(dir / name + "/thesis.txt", "x\n");
+        temporary.Remove();
+        ::close(folder);
+        EXPECT_EQ(test::FolderNames(dir.Path()), (Names{name, "moved"})) << holdsAFile;
+        EXPECT_EQ(test::FolderNames(dir / "moved"), Names{}) << holdsAFile;
+        EXPECT_EQ(test::FolderNames(dir / name), holdsAFile ? Names{"thesis.txt"} : Names{}) << holdsAFile;
+    }
+}
+
+TEST(PrivateFolder, AReplacementsFolderPutAtItsNameIsNotRemoved)
+{
+    noTmpfile = true;
+    test::TempDir dir;
+    test::WriteBytes(dir / "list.csv", "old");
     FileReplacement replacement;
-    EXPECT_GE(Begun(replacement, other / "list.csv"), 0);
-    EXPECT_FALSE(test::Exists(other / ".kelvo-zzzzzz"));
+    const int fd = Begun(replacement, dir / "list.csv");
+    noTmpfile = false;
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string name = PrivateName(dir);
+    ASSERT_NE(name, "");
+    ASSERT_EQ(rename((dir / name).c_str(), (dir / "moved").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / name).c_str(), 0700), 0);
+    replacement.Abandon();
+    EXPECT_EQ(test::FolderNames(dir.Path()), (Names{name, "list.csv", "moved"}));
+    EXPECT_EQ(test::FolderNames(dir / "moved"), Names{}) << "the new file is gone";
+    EXPECT_EQ(test::ReadBytes(dir / "list.csv"), "old");
 }
 
 TEST(SpreadsheetLock, AnOpenOutputIsNotReplaced)
@@ -363,8 +377,8 @@ TEST(FileReplacement, OtherFailuresAreFileErrors)
     EXPECT_EQ(test::FolderNames(dir.Path()), Names{"folder"});
 }
 
-/// A child process that installs the handling, registers a temporary file and folder of
-/// its own, says it is ready and waits for a signal; what the parent then saw.
+/// A child process that installs the handling, registers temporary files and a folder of
+/// its own (one file's name swapped for another's), says it is ready and waits for a signal; what the parent then saw.
 struct ChildEnd {
     bool signaled;
     int signal;
@@ -382,15 +396,23 @@ ChildEnd SignalAWaitingChild(const test::TempDir& dir, int signalNumber, bool ig
         setrlimit(RLIMIT_CORE, &noCore);  // a fault signal ends it without a core file
         InstallSignalHandling();
         const int folder = open(dir.Path().c_str(), O_PATH | O_DIRECTORY);
-        RegisterTemporary(folder, ".kelvo-folder", true);
         mkdir((dir / ".kelvo-folder").c_str(), 0700);
-        const int inner = open((dir / ".kelvo-folder").c_str(), O_PATH | O_DIRECTORY);
-        RegisterTemporary(inner, "new", false);
+        const int inner = open((dir / ".kelvo-folder").c_str(), O_RDONLY | O_DIRECTORY);
+        RegisterTemporary(folder, ".kelvo-folder", inner, true);
         test::WriteBytes(dir / ".kelvo-folder/new", "half");
         test::WriteBytes(dir / ".kelvo-folder/tmp.library", "a file whose name no one registered");
-        const int kept = RegisterTemporary(folder, ".kelvo-done", false);
-        UnregisterTemporary(kept);  // renamed into place already: not to be removed
+        // A file is registered before its name is made, and removed only while the name
+        // reaches it: one put at the name in its place stays.
+        for (const char* name : {".kelvo-file", ".kelvo-swapped"}) {
+            const int made = open((dir / name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            RegisterTemporary(folder, name, made, false);
+        }
+        rename((dir / ".kelvo-swapped").c_str(), (dir / "moved").c_str());
+        test::WriteBytes(dir / ".kelvo-swapped", "someone else's");
         test::WriteBytes(dir / ".kelvo-done", "complete");
+        const int done = open((dir / ".kelvo-done").c_str(), O_RDONLY);
+        const int kept = RegisterTemporary(folder, ".kelvo-done", done, false);
+        UnregisterTemporary(kept);  // renamed into place already: not to be removed
         if (write(ready[1], "r", 1) != 1) _exit(3);
         sleep(1);  // an ignored signal does not end the wait: the time does
         _exit(0);
@@ -413,7 +435,8 @@ TEST(Signals, RemoveWhatIsInProgressAndEndTheProcessAsTheSignalWould)
         const ChildEnd end = SignalAWaitingChild(dir, signalNumber, false);
         EXPECT_TRUE(end.signaled) << signalNumber;
         EXPECT_EQ(end.signal, signalNumber);
-        EXPECT_EQ(test::FolderNames(dir.Path()), Names{".kelvo-done"}) << signalNumber;
+        EXPECT_EQ(test::FolderNames(dir.Path()), (Names{".kelvo-done", ".kelvo-swapped", "moved"})) << signalNumber;
+        EXPECT_EQ(test::ReadBytes(dir / ".kelvo-swapped"), "someone else's") << signalNumber;
     }
 }
 
