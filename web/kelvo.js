@@ -15,9 +15,14 @@
     CP1258: 'windows-1258',
   };
   const lists = [
-    { key: 'all', part: 3, bit: 1, suffix: 'All' },
-    { key: 'count', part: 4, bit: 2, suffix: 'Cnt' },
+    { key: 'all' },
+    { key: 'count' },
   ];
+
+  /// What the page cannot hold in the browser's memory: the module's allocation gave
+  /// nothing, the core ran out of memory or the browser could not hold the file's bytes.
+  class CannotHold extends Error {}
+  const cannotHold = (error) => error instanceof CannotHold || error instanceof RangeError;
 
   /// The core, wrapped: a report's bytes and the options in, the lists' bytes and the
   /// workbook's tables out.
@@ -26,13 +31,38 @@
       this.m = module;
     }
 
-    // A C string in the module's memory; the caller frees it.
-    cString(text) {
-      const bytes = new TextEncoder().encode(text);
-      const at = this.m._malloc(bytes.length + 1);
-      this.m.HEAPU8.set(bytes, at);
-      this.m.HEAPU8[at + bytes.length] = 0;
+    // size bytes of the module's memory, or CannotHold; the caller frees them.
+    allocate(size) {
+      const at = this.m._malloc(Math.max(size, 1));
+      if (!at) throw new CannotHold('the module could not allocate ' + size + ' bytes');
       return at;
+    }
+
+    // Byte arrays copied into the module's memory, freed again after use(...addresses),
+    // also when one of them could not be allocated.
+    withBytes(arrays, use) {
+      const held = [];
+      try {
+        for (const bytes of arrays) {
+          const at = this.allocate(bytes.length);
+          held.push(at);
+          this.m.HEAPU8.set(bytes, at);
+        }
+        return use(...held);
+      } finally {
+        held.forEach((at) => this.m._free(at));
+      }
+    }
+
+    // C strings (UTF-8, a zero after each) of texts.
+    withStrings(texts, use) {
+      const encoder = new TextEncoder();
+      return this.withBytes(texts.map((text) => {
+        const bytes = encoder.encode(text);
+        const zeroed = new Uint8Array(bytes.length + 1);
+        zeroed.set(bytes);
+        return zeroed;
+      }), use);
     }
 
     part(i) {
@@ -40,42 +70,57 @@
       return this.m.HEAPU8.slice(at, at + this.m._kelvo_part_size(i));
     }
 
+    text(i) {
+      return new TextDecoder().decode(this.part(i));
+    }
+
+    cText(at) {
+      let end = at;
+      while (this.m.HEAPU8[end] !== 0) ++end;
+      return new TextDecoder().decode(this.m.HEAPU8.subarray(at, end));
+    }
+
     codePage(locale) {
-      const text = this.cString(locale);
-      try {
-        const at = this.m._kelvo_code_page(text);
-        let end = at;
-        while (this.m.HEAPU8[end] !== 0) ++end;
-        return new TextDecoder().decode(this.m.HEAPU8.subarray(at, end));
-      } finally {
-        this.m._free(text);
-      }
+      return this.withStrings([locale], (text) => this.cText(this.m._kelvo_code_page(text)));
+    }
+
+    /// A new batch: its files' names start afresh.
+    newBatch() {
+      this.m._kelvo_new_batch();
+    }
+
+    /// The name a file of the batch takes, from the plain name a conversion gave it.
+    fileName(plain) {
+      return this.withStrings([plain], (text) => this.cText(this.m._kelvo_file_name(text)));
+    }
+
+    /// Nothing when a report of size bytes is one the core reads, else its failure.
+    tooLarge(name, size) {
+      return this.withStrings([name], (text) => {
+        if (this.m._kelvo_report_fits(text, size) === 1) return null;
+        return { failure: this.text(0), detail: this.text(1) };
+      });
     }
 
     /// tables: 0 none, 1 from the report when its texts are UTF-8, 2 the report is UTF-8
     /// text the page decoded (tables only).
     convert(bytes, name, date, delimiter, listBits, tables) {
-      const report = this.m._malloc(Math.max(bytes.length, 1));
-      this.m.HEAPU8.set(bytes, report);
-      const strings = [name, date, delimiter].map((text) => this.cString(text));
-      try {
-        const ok = this.m._kelvo_convert(report, bytes.length, ...strings, listBits, tables) === 1;
-        const text = (i) => new TextDecoder().decode(this.part(i));
-        const result = { ok, utf8: this.m._kelvo_utf8() === 1, notice: text(2) };
-        if (!ok) {
-          result.failure = text(0);
-          result.detail = text(1);
+      return this.withBytes([bytes], (report) => this.withStrings([name, date, delimiter], (...strings) => {
+        const converted = this.m._kelvo_convert(report, bytes.length, ...strings, listBits, tables);
+        if (converted === 2) throw new CannotHold('the core ran out of memory');
+        const result = { ok: converted === 1, utf8: this.m._kelvo_utf8() === 1, notice: this.text(2) };
+        if (!result.ok) {
+          result.failure = this.text(0);
+          result.detail = this.text(1);
           return result;
         }
         result.all = this.part(3);
         result.count = this.part(4);
-        const tablesJson = text(5);
+        const tablesJson = this.text(5);
         result.tables = tablesJson === '' ? null : JSON.parse(tablesJson);
+        result.names = { all: this.text(6), count: this.text(7), workbook: this.text(8) };
         return result;
-      } finally {
-        this.m._free(report);
-        strings.forEach((at) => this.m._free(at));
-      }
+      }));
     }
   }
 
@@ -99,11 +144,6 @@
     if (script === 'Latn') name += '@latin';
     if (script === 'Cyrl') name += '@cyrillic';
     return name;
-  }
-
-  function baseName(fileName) {
-    const dot = fileName.lastIndexOf('.');
-    return dot < 0 ? fileName : fileName.slice(0, dot);
   }
 
   function isUtf8(bytes) {
@@ -153,11 +193,12 @@
     return writeXlsxFile(sheets).toBlob();
   }
 
-  const objectUrls = [];
-  function link(blob, fileName, label) {
+  // urls: the object URLs of the batch whose links these are, revoked when its links leave
+  // the page.
+  function link(blob, fileName, urls, label) {
     const a = document.createElement('a');
     const url = URL.createObjectURL(blob);
-    objectUrls.push(url);
+    urls.push(url);
     a.href = url;
     a.download = fileName;
     a.textContent = label || fileName;
@@ -174,8 +215,9 @@
     };
   }
 
-  /// Converts one report; returns its section and the files it made.
-  async function convertReport(core, file, opts, date) {
+  /// Converts one report; returns its section and the files it made. Whatever fails
+  /// fails this report alone, and what it made before stays.
+  async function convertReport(core, file, opts, date, urls) {
     const section = document.createElement('section');
     section.className = 'report';
     const heading = document.createElement('h2');
@@ -192,13 +234,32 @@
       if (detail) p.append(document.createTextNode(' (' + detail + ')'));
       section.append(p);
     };
+    try {
+      await convertInto(core, file, opts, date, urls, section, files, fail);
+    } catch (error) {
+      if (cannotHold(error)) {
+        fail('This page cannot hold ' + file.name + " in the browser's memory: convert it with kelvo-convert.");
+      } else {
+        fail('File Error...', file.name + ': ' + (error.message || String(error)));
+      }
+    }
+    return { section, files };
+  }
 
+  async function convertInto(core, file, opts, date, urls, section, files, fail) {
+    // A report larger than the core reads fails before its bytes are read.
+    const large = core.tooLarge(file.name, file.size);
+    if (large) {
+      fail(large.failure, large.detail);
+      return;
+    }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
+      if (cannotHold(error)) throw error;
       fail('File Error...', file.name + ': ' + (error.message || error.name));
-      return { section, files };
+      return;
     }
     const listBits = (opts.all ? 1 : 0) | (opts.count ? 2 : 0);
     const result = core.convert(bytes, file.name, date, opts.delimiter, listBits, opts.workbook ? 1 : 0);
@@ -210,19 +271,18 @@
     }
     if (!result.ok) {
       fail(result.failure, result.detail);
-      return { section, files };
+      return;
     }
 
     const ul = document.createElement('ul');
     ul.className = 'outputs';
-    const extension = opts.delimiter === ',' ? '.csv' : '.txt';
+    section.append(ul);
     for (const list of lists) {
       if (!opts[list.key]) continue;
-      const name = baseName(file.name) + list.suffix + extension;
+      const name = core.fileName(result.names[list.key]);
       const data = result[list.key];
-      files.push({ name, data });
       const li = document.createElement('li');
-      li.append(link(new Blob([data], { type: opts.delimiter === ',' ? 'text/csv' : 'text/plain' }), name));
+      li.append(link(new Blob([data], { type: opts.delimiter === ',' ? 'text/csv' : 'text/plain' }), name, urls));
       const details = document.createElement('details');
       const summary = document.createElement('summary');
       summary.textContent = 'Preview';
@@ -233,8 +293,8 @@
       details.append(summary, pre);
       li.append(' ', details);
       ul.append(li);
+      files.push({ name, data });
     }
-    section.append(ul);
 
     if (opts.workbook && listBits !== 0) {
       let tables = result.tables;
@@ -246,11 +306,11 @@
         const decoded = core.convert(new TextEncoder().encode(text), file.name, date, opts.delimiter, listBits, 2);
         if (!decoded.ok) {
           fail(decoded.failure, decoded.detail);
-          return { section, files };
+          return;
         }
         tables = decoded.tables;
       }
-      const name = baseName(file.name) + '.xlsx';
+      const name = core.fileName(result.names.workbook);
       if (tables.unreadable > 0 || tables.notForCells > 0) {
         // The words kelvo-convert prints.
         const count = (n, one, many) => n + ' ' + (n === 1 ? one : many);
@@ -269,63 +329,115 @@
         p.textContent = 'warning: ' + parts.join('; ');
         section.append(p);
       }
+      let blob;
       try {
-        const blob = await workbookBlob(tables);
-        files.push({ name, data: new Uint8Array(await blob.arrayBuffer()) });
-        const li = document.createElement('li');
-        li.append(link(blob, name));
-        ul.append(li);
+        blob = await workbookBlob(tables);
       } catch (error) {
+        if (cannotHold(error)) throw error;
         fail('File Error...', name + ': ' + (error.message || String(error)));
+        return;
       }
+      const data = new Uint8Array(await blob.arrayBuffer());
+      const li = document.createElement('li');
+      li.append(link(blob, name, urls));
+      ul.append(li);
+      files.push({ name, data });
     }
-    return { section, files };
   }
 
-  /// One zip of every report's files; a name met twice goes into a folder of its own.
+  /// One zip of every report's files, under the names of their links: plain file names the
+  /// core made distinct within the batch.
   function zipAll(reports) {
     const entries = {};
-    reports.forEach((report, i) => {
-      for (const file of report.files) {
-        let name = file.name;
-        for (let n = 2; name in entries; ++n) name = n + '/' + file.name;
-        entries[name] = file.data;
-      }
-    });
+    for (const report of reports) {
+      for (const file of report.files) entries[file.name] = file.data;
+    }
     return new Blob([fflate.zipSync(entries, { level: 6 })], { type: 'application/zip' });
   }
 
-  async function convertAll(core, fileList) {
-    const files = Array.from(fileList);
-    if (files.length === 0) return;
-    const opts = options();
+  // The object URLs of the links on the page: those of the batch shown last.
+  let shownUrls = [];
+
+  /// Converts a batch of reports, chosen with the options opts. Its results take the place
+  /// of the batch before, whose links (and object URLs) go with it.
+  async function convertBatch(core, files, opts) {
     const status = $('status');
     if (!opts.all && !opts.count) {
       status.textContent = 'Tick All Parts or Parts Count first.';
       return;
     }
-    status.textContent = 'Converting ' + files.length + ' report(s)…';
-    objectUrls.splice(0).forEach((url) => URL.revokeObjectURL(url));
     const results = $('results');
+    const all = $('download-all');
     results.replaceChildren();
+    all.replaceChildren();
+    all.hidden = true;
+    shownUrls.forEach((url) => URL.revokeObjectURL(url));
+    const urls = [];
+    shownUrls = urls;
+    core.newBatch();
     const date = dateTimeText(new Date());
     const converted = [];
     for (const file of files) {
-      const report = await convertReport(core, file, opts, date);
+      const report = await convertReport(core, file, opts, date, urls);
       results.append(report.section);
       converted.push(report);
     }
-    const all = $('download-all');
-    all.replaceChildren();
     const made = converted.filter((report) => report.files.length > 0);
     if (files.length > 1 && made.length > 0) {
-      all.append(link(zipAll(made), 'kelvo-lists.zip', 'Download all (kelvo-lists.zip)'));
+      try {
+        all.append(link(zipAll(made), 'kelvo-lists.zip', urls, 'Download all (kelvo-lists.zip)'));
+      } catch (error) {
+        const p = document.createElement('p');
+        p.className = 'failure';
+        p.textContent = 'This page cannot make the zip of all reports (' + (error.message || String(error)) +
+          '): download the files one by one.';
+        all.append(p);
+      }
     }
     all.hidden = all.childElementCount === 0;
     const failed = converted.filter((report) => report.section.querySelector('.failure')).length;
     status.textContent = files.length + (files.length === 1 ? ' report: ' : ' reports: ') +
       (files.length - failed) + ' converted' + (failed ? ', ' + failed + ' failed.' : '.');
-    document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+  }
+
+  // Batches chosen while one converts wait for it, in the order chosen: a batch shows
+  // whole, with the zip of what it shows, and no report given to the page goes unconverted.
+  const waiting = [];
+  let converting = false;
+  let current = 0;  // reports of the batch converting
+
+  function showConverting() {
+    const more = waiting.reduce((n, batch) => n + batch.files.length, 0);
+    $('status').textContent = 'Converting ' + current + ' report(s)…' +
+      (more > 0 ? ' Then ' + more + ' more, chosen meanwhile.' : '');
+  }
+
+  /// Converts the reports chosen or dropped (a FileList), with the options as they are now.
+  async function convertAll(core, fileList) {
+    const files = Array.from(fileList);
+    if (files.length === 0) return;
+    waiting.push({ files, opts: options() });
+    if (converting) {
+      showConverting();
+      return;
+    }
+    converting = true;
+    try {
+      for (let first = true; waiting.length > 0; first = false) {
+        // The batch before is shown, if only for a moment, before this one takes its place.
+        if (!first) await new Promise((resolve) => setTimeout(resolve, 0));
+        const batch = waiting.shift();
+        current = batch.files.length;
+        showConverting();
+        try {
+          await convertBatch(core, batch.files, batch.opts);
+        } finally {
+          document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
+        }
+      }
+    } finally {
+      converting = false;
+    }
   }
 
   async function start() {
@@ -340,7 +452,9 @@
     $('code-page').value = core.codePage(localeName(navigator.language));
     const input = $('files');
     input.addEventListener('change', () => {
-      convertAll(core, input.files).finally(() => { input.value = ''; });
+      convertAll(core, input.files);
+      // The same files chosen again are a change too.
+      input.value = '';
     });
     const zone = $('drop-zone');
     zone.addEventListener('dragover', (event) => {

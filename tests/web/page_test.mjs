@@ -84,8 +84,8 @@ function nativeOutputs(name, bytes, args) {
 }
 const nativeWarnings = {};
 
-/// Ticks the page's options as a person would, gives it the reports and returns what it shows.
-async function convertOnPage(names, { delimiter = ',', workbook = false, codePage = null, files = fixtures } = {}) {
+/// Ticks the page's options as a person would.
+async function setOptions({ delimiter = ',', workbook = false, codePage = null } = {}) {
   const set = async (id, on) => {
     if ((await page.$eval('#' + id, (box) => box.checked)) !== on) await page.click('#' + id);
   };
@@ -94,17 +94,41 @@ async function convertOnPage(names, { delimiter = ',', workbook = false, codePag
   await set('workbook', workbook);
   await page.click(delimiter === ',' ? '#comma' : '#tab');
   if (codePage) await page.select('#code-page', codePage);
+}
+
+/// Gives the page the reports through its file input, written in a folder of their own: a
+/// number stands for a file of that many bytes that takes no room on disk.
+async function chooseFiles(names, files) {
   const dir = fs.mkdtempSync(path.join(work, 'upload-'));
   const paths = names.map((name) => {
-    const bytes = files[name][0] instanceof Buffer ? files[name][0] : files[name];
-    fs.writeFileSync(path.join(dir, name), bytes);
-    return path.join(dir, name);
+    const file = path.join(dir, name);
+    if (typeof files[name] === 'number') {
+      fs.writeFileSync(file, '');
+      fs.truncateSync(file, files[name]);
+    } else {
+      fs.writeFileSync(file, files[name][0] instanceof Buffer ? files[name][0] : files[name]);
+    }
+    return file;
   });
-  const runs = await page.evaluate(() => Number(document.body.dataset.runs || 0));
   await (await page.$('#files')).uploadFile(...paths);
-  await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n, { timeout: 60000 }, runs);
+  return dir;
+}
+
+const runsOnPage = () => page.evaluate(() => Number(document.body.dataset.runs || 0));
+const runsPast = (n) =>
+  page.waitForFunction((k) => Number(document.body.dataset.runs || 0) >= k, { timeout: 60000 }, n);
+
+/// What the page shows: each report's section with its links' files (null for a link
+/// that gives nothing), and the zip of them all.
+function shownOnPage() {
   return page.evaluate(async () => {
-    const bytesOf = async (href) => Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer()));
+    const bytesOf = async (href) => {
+      try {
+        return Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer()));
+      } catch (error) {
+        return null;
+      }
+    };
     const reports = [];
     for (const section of document.querySelectorAll('#results .report')) {
       const links = [];
@@ -118,8 +142,30 @@ async function convertOnPage(names, { delimiter = ',', workbook = false, codePag
       });
     }
     const all = document.querySelector('#download-all a');
-    return { reports, all: all ? { name: all.download, bytes: await bytesOf(all.href) } : null };
+    return {
+      reports,
+      all: all ? { name: all.download, bytes: await bytesOf(all.href) } : null,
+      status: document.getElementById('status').textContent,
+    };
   });
+}
+
+/// Ticks the page's options as a person would, gives it the reports and returns what it shows.
+async function convertOnPage(names, { delimiter = ',', workbook = false, codePage = null, files = fixtures } = {}) {
+  await setOptions({ delimiter, workbook, codePage });
+  const runs = await runsOnPage();
+  await chooseFiles(names, files);
+  await runsPast(runs + 1);
+  return shownOnPage();
+}
+
+/// The names and bytes of a zip's entries, read by Python's zipfile.
+function zipEntries(bytes) {
+  const zip = path.join(fs.mkdtempSync(path.join(work, 'zip-')), 'all.zip');
+  fs.writeFileSync(zip, Buffer.from(bytes));
+  const script = 'import json, sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n' +
+    'print(json.dumps([[i.filename, list(z.read(i))] for i in z.infolist()]))';
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, zip], { encoding: 'utf8', maxBuffer: 1 << 28 }));
 }
 
 /// The cells of a workbook: loaded by openpyxl (types, bold, frozen panes), each text as
@@ -317,6 +363,156 @@ test('the zip of all reports holds every file', async () => {
   const names = execFileSync('/usr/bin/python3', ['-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', zip],
     { encoding: 'utf8' }).trim().split('\n');
   assert.deepEqual(names.sort(), ['amp.xlsx', 'ampAll.csv', 'ampCnt.csv', 'rules.xlsx', 'rulesAll.csv', 'rulesCnt.csv']);
+});
+
+test('a report the page cannot hold fails alone, the rest of the batch converted', async () => {
+  const large = (title) => [utf8(title + '\r\n\r\n1\t1\tR1\t' + 'x'.repeat(70000) + '\r\n')];
+  const files = {
+    'amp.BOM': [fixtures['amp.BOM']], 'rules.BOM': [fixtures['rules.BOM']], 'cp1252.BOM': [fixtures['cp1252.BOM']],
+    // The module's allocation gives nothing for these two, one after the other.
+    'nomem-a.BOM': large('A'), 'nomem-b.BOM': large('B'),
+    // The browser cannot hold this one's bytes.
+    'unreadable.BOM': [fixtures['amp.BOM']],
+    // Past the core's bound: it fails as natively, before its bytes go into the module.
+    'huge.BOM': (64 << 20) + 1,
+  };
+  const names = ['amp.BOM', 'nomem-a.BOM', 'huge.BOM', 'rules.BOM', 'nomem-b.BOM', 'unreadable.BOM', 'cp1252.BOM'];
+  const cannotHold = ['nomem-a.BOM', 'nomem-b.BOM', 'unreadable.BOM'];
+  await setOptions();
+  await page.evaluate(() => {
+    const m = window.kelvoPage.core.m;
+    const malloc = m._malloc;
+    const read = File.prototype.arrayBuffer;
+    window.kelvoTest = { malloc, read, asked: [] };
+    m._malloc = (size) => {
+      window.kelvoTest.asked.push(size);
+      return size >= 65536 ? 0 : malloc(size);
+    };
+    File.prototype.arrayBuffer = function () {
+      if (this.name !== 'unreadable.BOM') return read.call(this);
+      return Promise.reject(new RangeError('Array buffer allocation failed'));
+    };
+  });
+  let shown;
+  let asked;
+  let dir;
+  try {
+    const runs = await runsOnPage();
+    dir = await chooseFiles(names, files);
+    await runsPast(runs + 1);
+    shown = await shownOnPage();
+  } finally {
+    asked = await page.evaluate(() => {
+      window.kelvoPage.core.m._malloc = window.kelvoTest.malloc;
+      File.prototype.arrayBuffer = window.kelvoTest.read;
+      return window.kelvoTest.asked;
+    });
+  }
+  const native = spawnSync(kelvoConvert, ['huge.BOM'], { cwd: dir, encoding: 'utf8' });
+  assert.equal(native.status, 1);
+  assert.deepEqual(shown.reports.map((r) => r.name), names);
+  for (const report of shown.reports) {
+    if (cannotHold.includes(report.name)) {
+      assert.deepEqual(report.failures,
+        [`This page cannot hold ${report.name} in the browser's memory: convert it with kelvo-convert.`]);
+    } else if (report.name === 'huge.BOM') {
+      assert.deepEqual(report.failures, [native.stderr.trim().replace(/^huge\.BOM: /, '')]);
+    } else {
+      assert.deepEqual(report.failures, [], report.name);
+      const base = report.name.replace(/\.BOM$/, '');
+      assert.deepEqual(report.links.map((l) => l.name), [`${base}All.csv`, `${base}Cnt.csv`]);
+    }
+    if (report.failures.length > 0) assert.deepEqual(report.links, [], report.name);
+  }
+  assert.ok(asked.every((size) => size < 64 << 20), 'the report past the bound was never copied into the module');
+  assert.deepEqual(zipEntries(shown.all.bytes).map(([name]) => name),
+    ['ampAll.csv', 'ampCnt.csv', 'rulesAll.csv', 'rulesCnt.csv', 'cp1252All.csv', 'cp1252Cnt.csv']);
+  assert.equal(shown.status, '7 reports: 3 converted, 4 failed.');
+});
+
+test('reports chosen while a batch converts wait for it: no dead link, the zip holds what is shown', async () => {
+  await setOptions();
+  // slow.BOM is read only once the test says so; each batch's page is noted as it ends.
+  await page.evaluate(() => {
+    const read = File.prototype.arrayBuffer;
+    const test = { read, ended: [] };
+    test.gate = new Promise((resolve) => { test.open = resolve; });
+    window.kelvoTest = test;
+    File.prototype.arrayBuffer = function () {
+      return this.name === 'slow.BOM' ? test.gate.then(() => read.call(this)) : read.call(this);
+    };
+    test.observer = new MutationObserver(() => test.ended.push({
+      reports: Array.from(document.querySelectorAll('#results .report'), (section) =>
+        [section.querySelector('h2').textContent,
+          ...Array.from(section.querySelectorAll('a[download]'), (a) => a.download)]),
+      all: document.querySelector('#download-all a') !== null,
+    }));
+    test.observer.observe(document.body, { attributes: true, attributeFilter: ['data-runs'] });
+  });
+  let ended;
+  let shown;
+  try {
+    const runs = await runsOnPage();
+    await chooseFiles(['amp.BOM', 'slow.BOM', 'rules.BOM'], { ...fixtures, 'slow.BOM': fixtures['amp.BOM'] });
+    await page.waitForFunction(() => document.querySelectorAll('#results .report').length === 1);
+    await chooseFiles(['cp1252.BOM', 'cells.BOM'], fixtures);
+    await page.waitForFunction((n) => document.getElementById('status').textContent.includes('meanwhile') ||
+      Number(document.body.dataset.runs || 0) > n, {}, runs);
+    assert.equal(await page.$eval('#status', (p) => p.textContent),
+      'Converting 3 report(s)… Then 2 more, chosen meanwhile.');
+    await page.evaluate(() => window.kelvoTest.open());
+    await runsPast(runs + 2);
+    shown = await shownOnPage();
+  } finally {
+    ended = await page.evaluate(() => {
+      File.prototype.arrayBuffer = window.kelvoTest.read;
+      window.kelvoTest.observer.disconnect();
+      return window.kelvoTest.ended;
+    });
+  }
+  const links = shown.reports.flatMap((r) => r.links);
+  for (const link of links) assert.notEqual(link.bytes, null, `${link.name}: a dead link`);
+  const entries = zipEntries(shown.all.bytes);
+  assert.deepEqual(entries.map(([name]) => name), links.map((l) => l.name));
+  assert.deepEqual(entries, links.map((l) => [l.name, l.bytes]));
+  // Each batch whole, in the order chosen.
+  assert.deepEqual(ended, [
+    { reports: [['amp.BOM', 'ampAll.csv', 'ampCnt.csv'], ['slow.BOM', 'slowAll.csv', 'slowCnt.csv'],
+      ['rules.BOM', 'rulesAll.csv', 'rulesCnt.csv']], all: true },
+    { reports: [['cp1252.BOM', 'cp1252All.csv', 'cp1252Cnt.csv'], ['cells.BOM', 'cellsAll.csv', 'cellsCnt.csv']],
+      all: true },
+  ]);
+  assert.equal(shown.status, '2 reports: 2 converted.');
+});
+
+test('files take plain names, distinct in the batch, in their links and in the zip', async () => {
+  // The report's name, then the name its files take before their endings.
+  const cases = [
+    ['..\\..\\evil.BOM', '_.._evil'],
+    ['bidi\u202Efdp.BOM', 'bidi_fdp'],
+    ['marks\u200E\u200F\u202A\u2066\u2069.BOM', 'marks_____'],
+    ['..hidden.BOM', 'hidden'],
+    [' .space.BOM', 'space'],
+    ['tab\there\u0085\u007f.BOM', 'tab_here__'],
+    ['a:b.BOM', 'a_b'],
+    ['a?b.BOM', 'a_b (2)'],
+    ['AMP.BOM', 'AMP'],
+    ['amp.BOM', 'amp (2)'],
+    ['\u00c4rger.BOM', '\u00c4rger'],
+    ['\u00e4rger.BOM', '\u00e4rger (2)'],
+    ['...', 'report'],
+  ];
+  const files = Object.fromEntries(cases.map(([name]) => [name, [fixtures['amp.BOM']]]));
+  const shown = await convertOnPage(cases.map(([name]) => name), { workbook: true, files });
+  assert.deepEqual(shown.reports.map((r) => r.name), cases.map(([name]) => name));
+  const expected = cases.flatMap(([, base]) => {
+    const [stem, count] = base.split(' (');
+    const n = count ? ' (' + count : '';
+    return [`${stem}All${n}.csv`, `${stem}Cnt${n}.csv`, `${stem}${n}.xlsx`];
+  });
+  const links = shown.reports.flatMap((r) => r.links);
+  assert.deepEqual(links.map((l) => l.name), expected);
+  assert.deepEqual(zipEntries(shown.all.bytes), links.map((l) => [l.name, l.bytes]));
 });
 
 test('the keyboard reaches every option and the file input', async () => {

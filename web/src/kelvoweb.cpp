@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cwctype>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,7 +27,18 @@ namespace {
 
 /// What the last conversion gave, read by the page through kelvo_part.
 struct WebResult {
-    enum Part { FailureText, FailureDetail, Notice, AllParts, PartsCount, Tables, Parts };
+    enum Part {
+        FailureText,
+        FailureDetail,
+        Notice,
+        AllParts,
+        PartsCount,
+        Tables,
+        AllPartsName,
+        PartsCountName,
+        WorkbookName,
+        Parts
+    };
     std::string part[Parts];
     bool utf8 = true;
 
@@ -37,6 +50,94 @@ struct WebResult {
 };
 
 WebResult result;
+
+/// One UTF-8 character of text at i: its code point and its length in bytes, or a length
+/// of 0 for a byte that starts no valid character.
+std::uint32_t NextCharacter(std::string_view text, std::size_t i, std::size_t& length)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+           : lead >= 0xF0 && lead < 0xF5                   ? 4 : 0;
+    if (length <= 1 || i + length > text.size()) {
+        if (length > 1) length = 0;
+        return lead;
+    }
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            length = 0;
+            return lead;
+        }
+        code = code << 6 | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) length = 0;
+    return code;
+}
+
+/// The report's name as the page's files take it, saved by the browser or taken out of
+/// the zip on Linux, macOS or Windows: a plain file name, never a folder. Each folder
+/// separator of either kind, each character Windows refuses in a name (< > : " | ? *),
+/// each control character (C0, DEL, C1), each mark that turns the text's direction
+/// (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) and each byte that is not UTF-8 becomes
+/// "_"; leading dots and spaces go, so that no name climbs out of its folder or hides.
+/// Nothing left gives "report".
+std::string PlainName(std::string_view name)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = 0;
+        const std::uint32_t code = NextCharacter(name, i, length);
+        const bool refused = length == 0 || code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E ||
+                             code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                             (code >= 0x2066 && code <= 0x2069) ||
+                             (code < 0x80 && std::string_view("/\\<>:\"|?*").find(static_cast<char>(code)) !=
+                                                 std::string_view::npos);
+        if (refused) {
+            plain += '_';
+        } else if (!plain.empty() || (code != '.' && code != ' ')) {
+            plain.append(name, i, length);
+        }
+        i += length == 0 ? 1 : length;
+    }
+    return plain.empty() ? "report" : plain;
+}
+
+/// The names the files of the batch took, upper-cased as Windows compares names.
+std::set<std::string> takenNames;
+
+/// name, or when a file of the batch already took it (letter case ignored) name with
+/// " (2)", " (3)", ... before its extension; the name is then taken.
+std::string DistinctName(const std::string& name)
+{
+    const auto key = [](std::string_view text) {
+        std::string upper;
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t length = 0;
+            const std::uint32_t code = NextCharacter(text, i, length);
+            const auto upper32 = static_cast<std::uint32_t>(std::towupper(static_cast<wint_t>(code)));
+            upper.append(reinterpret_cast<const char*>(&upper32), sizeof upper32);
+            i += length == 0 ? 1 : length;
+        }
+        return upper;
+    };
+    std::string distinct = name;
+    const std::size_t dot = std::min(name.rfind('.'), name.size());
+    for (int n = 2; !takenNames.insert(key(distinct)).second; ++n) {
+        distinct = name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+    }
+    return distinct;
+}
+
+/// A report larger than the core reads fails as kelvo-convert fails it. size is a double:
+/// a file in the browser may be larger than the module's std::size_t counts.
+Result TooLarge(const std::string& name, double size)
+{
+    if (size <= static_cast<double>(TBomFile::MaxReportBytes)) return std::nullopt;
+    const std::string limit = std::to_string(TBomFile::MaxReportBytes >> 20);
+    return Fail(Failure::Kind::FileError, name, "larger than " + limit + " MiB");
+}
 
 void Escape(std::string& out, std::uint32_t unit)
 {
@@ -182,9 +283,8 @@ std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& 
 Result Run(std::string_view report, const std::string& name, const std::string& date, const std::string& delimiter,
            int lists, int tables)
 {
-    if (tables != 2 && report.size() > TBomFile::MaxReportBytes) {
-        const std::string limit = std::to_string(TBomFile::MaxReportBytes >> 20);
-        return Fail(Failure::Kind::FileError, name, "larger than " + limit + " MiB");
+    if (tables != 2) {
+        if (Result large = TooLarge(name, static_cast<double>(report.size()))) return large;
     }
     TBomFile bom;
     if (Result read = bom.Parse(report)) {
@@ -199,10 +299,19 @@ Result Run(std::string_view report, const std::string& name, const std::string& 
         const ListTable* table;
         std::string path;
         WebResult::Part part;
+        std::string plainPath;
+        WebResult::Part namePart;
     };
+    const std::string plain = PlainName(name);
     std::vector<List> chosen;
-    if (allParts) chosen.push_back({&*allParts, AllPartsPath(name, delimiter), WebResult::AllParts});
-    if (partsCount) chosen.push_back({&*partsCount, PartsCountPath(name, delimiter), WebResult::PartsCount});
+    if (allParts) {
+        chosen.push_back({&*allParts, AllPartsPath(name, delimiter), WebResult::AllParts,
+                          AllPartsPath(plain, delimiter), WebResult::AllPartsName});
+    }
+    if (partsCount) {
+        chosen.push_back({&*partsCount, PartsCountPath(name, delimiter), WebResult::PartsCount,
+                          PartsCountPath(plain, delimiter), WebResult::PartsCountName});
+    }
     std::vector<const Table*> sheets;
     for (const List& list : chosen) {
         if (list.table->ColumnCount() > Table::MaxColumns) {
@@ -211,6 +320,11 @@ Result Run(std::string_view report, const std::string& name, const std::string& 
         // The very bytes kelvo-convert writes into the list file.
         if (tables != 2) FormatList(*list.table, delimiter, result.part[list.part]);
         sheets.push_back(list.table);
+    }
+    // The names the page's files take, before they are made distinct in the batch.
+    if (tables != 2) {
+        for (const List& list : chosen) result.part[list.namePart] = list.plainPath;
+        if (tables != 0) result.part[WebResult::WorkbookName] = WorkbookPath(plain);
     }
     // The workbook's tables: from the report's own texts when they are UTF-8 (tables 1),
     // else from the report as the page decoded it into UTF-8 (tables 2).
@@ -230,8 +344,9 @@ extern "C" {
 /// 3 both) and, unless tables is 0, the workbook's tables of those lists: with tables 1
 /// from the report as it is when its texts are UTF-8 (else kelvo_utf8 says 0 and there
 /// are none); with tables 2 the report is one the page decoded into UTF-8, and only the
-/// tables are made. name is the report's file name, date the
-/// date-time line. 1 when it converted, 0 when it failed (the failure's parts say why).
+/// tables are made. name is the report's file name, date the date-time line. 1 when it
+/// converted, 0 when it failed (the failure's parts say why), 2 when memory ran out: the
+/// page cannot hold the report.
 EMSCRIPTEN_KEEPALIVE int kelvo_convert(const char* report, std::size_t size, const char* name, const char* date,
                                        const char* delimiter, int lists, int tables)
 {
@@ -241,21 +356,49 @@ EMSCRIPTEN_KEEPALIVE int kelvo_convert(const char* report, std::size_t size, con
     try {
         failed = kelvo::Run(std::string_view(report, size), name, date, delimiter, lists, tables);
     } catch (const std::bad_alloc&) {
-        failed = kelvo::Failure{kelvo::Failure::Kind::OutOfMemory, "", "", ""};
+        kelvo::result.Clear();
+        return 2;
     }
     if (!failed) return 1;
     kelvo::result.part[WebResult::FailureText] = failed->Text();
     // Why, where the text alone does not say it, as kelvo-convert tells it: the file and
     // the reason, what the reader found wrong, the line of a conversion error.
     using Kind = kelvo::Failure::Kind;
-    const bool said = failed->kind == Kind::WouldReplace || failed->kind == Kind::Overflow ||
-                      failed->kind == Kind::OutOfMemory;
+    const bool said = failed->kind == Kind::WouldReplace || failed->kind == Kind::Overflow;
     if (!said) kelvo::result.part[WebResult::FailureDetail] = failed->Detail();
     return 0;
 }
 
+/// 1 when a report of size bytes is not larger than the core reads; else 0, the
+/// failure's parts as kelvo_convert leaves them. The page asks before it reads the file.
+EMSCRIPTEN_KEEPALIVE int kelvo_report_fits(const char* name, double size)
+{
+    using kelvo::WebResult;
+    kelvo::result.Clear();
+    const kelvo::Result large = kelvo::TooLarge(name, size);
+    if (!large) return 1;
+    kelvo::result.part[WebResult::FailureText] = large->Text();
+    kelvo::result.part[WebResult::FailureDetail] = large->Detail();
+    return 0;
+}
+
+/// A new batch of reports: the names its files take start afresh.
+EMSCRIPTEN_KEEPALIVE void kelvo_new_batch() { kelvo::takenNames.clear(); }
+
+/// The name a file of the batch is saved under, in its link and in the zip: name (a plain
+/// name of part 6, 7 or 8), made distinct from the names the batch's files took before
+/// (letter case ignored); it is taken then.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_file_name(const char* name)
+{
+    static std::string distinct;
+    distinct = kelvo::DistinctName(name);
+    return distinct.c_str();
+}
+
 /// Part i of the last conversion: 0 the failure's text, 1 its detail, 2 a notice, 3 the
-/// all-parts list, 4 the parts-count list, 5 the tables as JSON.
+/// all-parts list, 4 the parts-count list, 5 the tables as JSON; 6, 7 and 8 the plain file
+/// names (PlainName) of the all-parts list, the parts-count list and the workbook, which
+/// kelvo_file_name makes distinct in the batch.
 EMSCRIPTEN_KEEPALIVE const char* kelvo_part(int i) { return kelvo::result.part[i].data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t kelvo_part_size(int i) { return kelvo::result.part[i].size(); }
 /// Whether the last report's texts were UTF-8 (tables 1).
