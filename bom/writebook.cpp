@@ -4,17 +4,16 @@
 
 #include "bomfile.h"
 #include "bomtext.h"
-#include "checkbook.h"
 #include "celltext.h"
 #include "codepage.h"
 #include "listtable.h"
+#include "workbooklibrary.h"
 #include "writers.h"
 #include "replacefile.h"
 #include "systemreason.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +28,7 @@ namespace {
 /// Texts in UTF-8 fit for a cell: those of a report as they stand when all of that
 /// report is UTF-8, else decoded from the chosen code page; Kelvo's own in the character
 /// sets they come in. Every character XML does not allow becomes U+FFFD.
-class Texts {
+class Texts : public CellTexts {
 public:
     /// utf8[s]: whether every text of report s is UTF-8.
     Texts(std::vector<bool> utf8, const std::string& encoding) : utf8_(std::move(utf8))
@@ -52,7 +51,7 @@ public:
     /// The date-time line, in the character set of the user's locale.
     static std::string Date(std::string_view text) { return XmlCellText(LocaleTextToUtf8(text, LC_TIME), nullptr); }
     /// A text of a cell, by where it comes from.
-    std::string Of(const Cell& cell)
+    std::string Of(const Cell& cell) override
     {
         switch (cell.From) {
         case Cell::Origin::Report: return Report(cell.Text, cell.Source);
@@ -121,142 +120,6 @@ private:
     std::FILE* saved_ = nullptr;
 };
 
-/// Characters of a UTF-8 text, as near as a column width gets.
-std::size_t Width(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    }));
-}
-
-class Workbook {
-public:
-    /// The library makes its temporary files in tmpdir.
-    Workbook(const std::string& path, std::string tmpdir)
-    {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
-        options.tmpdir = tmpdir.data();
-        book_ = workbook_new_opt(path.c_str(), &options);
-        if (book_ != nullptr) {
-            bold_ = workbook_add_format(book_);
-            format_set_bold(bold_);
-        }
-    }
-    ~Workbook()
-    {
-        if (book_ != nullptr) Close();
-    }
-
-    bool Opened() const { return book_ != nullptr; }
-
-    void Sheet(const Table& table, Texts& text)
-    {
-        if (error_ != LXW_NO_ERROR) return;
-        errno = 0;
-        const std::string name = table.Name();
-        // A name a sheet may not have (too long, a bracket, twice) is the library's reason.
-        const lxw_error badName = workbook_validate_sheet_name(book_, name.c_str());
-        if (badName != LXW_NO_ERROR) return Fail(badName);
-        lxw_worksheet* sheet = workbook_add_worksheet(book_, name.c_str());
-        if (sheet == nullptr) {
-            // Its temporary file could not be made (no descriptor, no room): say why.
-            if (errno != 0) systemReason_ = SystemReason(errno);
-            return Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
-        }
-        const auto headerRow = static_cast<lxw_row_t>(table.BlockLines() + 1);
-        const std::size_t columnCount = table.ColumnCount();
-        const auto columns = static_cast<lxw_col_t>(columnCount);
-        std::vector<Cell> cells;
-        // A column as wide as its longest text, within reason; set before any row is written.
-        std::vector<std::size_t> widths(columnCount);
-        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = Width(table.Column(c).Text);
-        for (std::size_t i = 0; i < table.RowCount(); ++i) {
-            table.Row(i, cells);
-            for (std::size_t c = 0; c < cells.size() && c < columnCount; ++c) {
-                if (!cells[c].IsNumber) widths[c] = std::max(widths[c], Width(cells[c].Text));
-            }
-        }
-        for (lxw_col_t c = 0; c < columns; ++c) {
-            Check(worksheet_set_column(sheet, c, c, std::clamp<double>(widths[c] + 2, 6, 60), nullptr));
-        }
-        worksheet_freeze_panes(sheet, headerRow + 1, 0);
-        if (columns > 0) {
-            Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + table.RowCount()),
-                                       static_cast<lxw_col_t>(columns - 1)));
-        }
-
-        // The rows that hold a cell (an empty text is none), the last as a sheet numbers it.
-        SheetWritten written{name, 0, 0};
-        const auto row = [&](lxw_row_t r, const std::vector<Cell>& cells, lxw_format* format) {
-            bool any = false;
-            for (lxw_col_t c = 0; c < cells.size() && c < Table::MaxColumns; ++c) {
-                if (cells[c].IsNumber) {
-                    Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), format));
-                    any = true;
-                } else {
-                    any = Text(sheet, r, c, text.Of(cells[c]), format) || any;
-                }
-            }
-            if (any) {
-                ++written.rows;
-                written.lastRow = static_cast<std::int64_t>(r) + 1;
-            }
-        };
-        for (std::size_t line = 0; line < table.BlockLines(); ++line) {
-            table.Block(line, cells);
-            row(static_cast<lxw_row_t>(line), cells, nullptr);
-        }
-        cells.clear();
-        for (std::size_t c = 0; c < columnCount; ++c) cells.push_back(table.Column(c));
-        row(headerRow, cells, bold_);
-        lxw_row_t r = headerRow + 1;
-        for (std::size_t i = 0; i < table.RowCount(); ++i, ++r) {
-            table.Row(i, cells);
-            row(r, cells, nullptr);
-        }
-        written_.push_back(std::move(written));
-    }
-
-    /// What each sheet holds, to be found again when the workbook is read back.
-    const std::vector<SheetWritten>& Written() const { return written_; }
-
-    /// Writes the file; the first error of the whole workbook, or LXW_NO_ERROR. A
-    /// workbook that failed already is only freed: closing one with a sheet that could
-    /// not be made crashes the library.
-    lxw_error Close()
-    {
-        const lxw_error closed = error_ == LXW_NO_ERROR ? workbook_close(book_) : (lxw_workbook_free(book_), error_);
-        book_ = nullptr;
-        return error_ != LXW_NO_ERROR ? error_ : closed;
-    }
-    /// The system's reason for the first error, where the library left one in errno.
-    const std::string& SystemReasonOfError() const { return systemReason_; }
-
-private:
-    /// Writes a text cell; false when there is nothing to write (an empty text unformatted).
-    bool Text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::string& text, lxw_format* format)
-    {
-        if (text.empty() && format == nullptr) return false;
-        Check(worksheet_write_string(sheet, row, col, text.c_str(), format));
-        return true;
-    }
-    void Check(lxw_error error)
-    {
-        if (error != LXW_NO_ERROR) Fail(error);
-    }
-    void Fail(lxw_error error)
-    {
-        if (error_ == LXW_NO_ERROR) error_ = error;
-    }
-
-    lxw_workbook* book_ = nullptr;
-    lxw_format* bold_ = nullptr;
-    lxw_error error_ = LXW_NO_ERROR;
-    std::string systemReason_;
-    std::vector<SheetWritten> written_;
-};
-
 }  // namespace
 
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
@@ -272,6 +135,9 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
     for (const WorkbookSource& source : sources) utf8.push_back(source.Bom->TextsAreUtf8());
     Texts text(utf8, encoding);
     if (!text.Valid()) return fileError("unknown encoding " + encoding);
+    std::string unloaded;
+    const WorkbookLibrary* library = LoadWorkbookLibrary(unloaded);
+    if (library == nullptr) return fileError(unloaded);
 
     FileReplacement replacement;
     int fd = -1;
@@ -284,11 +150,12 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
     PrivateFolder temporary;
     if (Result unmade = temporary.Make(replacement.Folder(), path)) return unmade;
     const QuietLibrary quiet;
-    Workbook book(replacement.LibraryPath(), temporary.Path());
-    if (!book.Opened()) return fileError(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
-    for (const Table* table : sheets) book.Sheet(*table, text);
+    std::string unbegun;
+    const std::unique_ptr<LibraryWorkbook> book = library->Open(replacement.LibraryPath(), temporary.Path(), unbegun);
+    if (book == nullptr) return fileError(unbegun);
+    for (const Table* table : sheets) book->Sheet(*table, text);
     errno = 0;
-    const lxw_error closed = book.Close();
+    const std::string closed = book->Close();
     const int error = errno;
     temporary.Remove();
     // The library names no reason, and writes on after a write into its temporary files
@@ -297,13 +164,13 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
         const std::string reason = LostWriteReason(replacement.Descriptor(), error);
         return fileError(reason.empty() ? std::move(said) : reason);
     };
-    if (closed != LXW_NO_ERROR) {
-        if (!book.SystemReasonOfError().empty()) return fileError(book.SystemReasonOfError());
-        return lost(lxw_strerror(closed));
+    if (!closed.empty()) {
+        if (book->SheetError() != 0) return fileError(SystemReason(book->SheetError()));
+        return lost(closed);
     }
     // The library may report success for a workbook cut short (a full disk under its own
     // temporary files): nothing replaces the old one before it has been read back whole.
-    if (Result damaged = CheckWorkbook(replacement.LibraryPath(), book.Written())) return lost(damaged->reason);
+    if (Result damaged = library->Check(replacement.LibraryPath(), book->Written())) return lost(damaged->reason);
     if (Result uncommitted = replacement.Commit()) return uncommitted;
 
     for (std::size_t s = 0; s < sources.size(); ++s) undecoded.push_back(CountUndecoded(*sources[s].Bom, utf8[s], encoding));

@@ -1,4 +1,4 @@
-#include "checkbook.h"
+#include "workbooklibrary.h"
 #include "celltext.h"
 #include "codepage.h"
 #include "testfiles.h"
@@ -55,7 +55,10 @@ protected:
     /// the workbook.
     static std::string Check(const std::string& path, const std::vector<SheetWritten>& sheets)
     {
-        const Result damaged = CheckWorkbook(path, sheets);
+        std::string unloaded;
+        const WorkbookLibrary* library = LoadWorkbookLibrary(unloaded);
+        if (library == nullptr) return "(no workbook module: " + unloaded + ")";
+        const Result damaged = library->Check(path, sheets);
         if (!damaged) return "";
         EXPECT_EQ(damaged->kind, Failure::Kind::FileError);
         EXPECT_EQ(damaged->file, path);

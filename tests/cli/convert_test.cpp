@@ -263,6 +263,47 @@ TEST_F(ConvertTest, WorkbookInsteadOfLists)
     EXPECT_EQ(result.err, "a.bom: would replace a.xlsx written for a.BOM\n");
 }
 
+// The workbook library and the crypto library it pulls in are loaded by the runs that
+// write a workbook, and by no other.
+TEST_F(ConvertTest, TheWorkbookLibraryIsLoadedOnlyToWriteAWorkbook)
+{
+    Report("a.BOM");
+    test::ProcessSetup loaderSays;
+    loaderSays.environment = "LD_DEBUG=libs ";
+    const auto lists = Run({"a.BOM"}, loaderSays);
+    EXPECT_EQ(lists.exitCode, 0) << lists.err;
+    for (const char* library : {"libxlsxwriter", "libcrypto", "libminizip", "kelvo-workbook"}) {
+        EXPECT_EQ(lists.err.find(library), std::string::npos) << library;
+    }
+    const auto workbook = Run({"-x", "a.BOM"}, loaderSays);
+    EXPECT_EQ(workbook.exitCode, 0) << workbook.err;
+    for (const char* library : {"libxlsxwriter", "kelvo-workbook.so"}) {
+        EXPECT_NE(workbook.err.find(library), std::string::npos) << library;
+    }
+}
+
+// A program without its workbook module (copied away from its installation) still
+// writes lists; a workbook fails with the loader's reason.
+TEST_F(ConvertTest, WithoutItsWorkbookModuleOnlyTheWorkbookFails)
+{
+    Report("a.BOM");
+    const std::string program = dir / "kelvo-convert";
+    test::WriteBytes(program, test::ReadBytes(KELVO_CONVERT));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const auto workbook = test::RunProcess(program, {"-x", "a.BOM"}, dir.Path());
+    EXPECT_EQ(workbook.exitCode, 1);
+    // The module is looked for where an installation puts it beside the program's folder.
+    const std::string parent = dir.Path().substr(0, dir.Path().rfind('/'));
+    EXPECT_EQ(workbook.err.rfind("a.BOM: File Error... (a.xlsx: " + parent + "/", 0), 0u) << workbook.err;
+    const std::string end = "/kelvo-workbook.so: cannot open shared object file: No such file or directory)\n";
+    EXPECT_TRUE(workbook.err.size() > end.size() && workbook.err.compare(workbook.err.size() - end.size(), end.size(), end) == 0)
+        << workbook.err;
+    EXPECT_FALSE(Exists("a.xlsx"));
+    const auto lists = test::RunProcess(program, {"a.BOM"}, dir.Path());
+    EXPECT_EQ(lists.exitCode, 0) << lists.err;
+    EXPECT_EQ(lists.out, "aAll.csv\naCnt.csv\n");
+}
+
 /// Input no report should hold: each gives its message and exit status, writes no list it
 /// should not, and ends (the test's timeout catches a hang).
 TEST_F(ConvertTest, BadInput)

@@ -39,6 +39,10 @@ cp "$source/examples/amp.BOM" "$work/amp.BOM"
 [ "$("$prefix/bin/kelvo-convert" "$work/amp.BOM")" = "$work/ampAll.csv
 $work/ampCnt.csv" ] || fail "kelvo-convert did not write both lists"
 rm "$work"/amp*.csv
+# The workbook module, loaded from beside the installed program.
+[ "$("$prefix/bin/kelvo-convert" -x "$work/amp.BOM")" = "$work/amp.xlsx" ] || fail "kelvo-convert wrote no workbook"
+[ "$(head -c 2 "$work/amp.xlsx")" = "PK" ] || fail "the installed workbook is no archive"
+rm "$work/amp.xlsx"
 
 QT_QPA_PLATFORM=offscreen KELVO_DRIVE_BOM="$work/amp.BOM" LD_PRELOAD="$driver" \
     timeout 60 "$prefix/bin/kelvo" || fail "kelvo did not run a conversion and quit (status $?)"

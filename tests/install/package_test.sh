@@ -42,6 +42,7 @@ expected=(
     usr/share/man/man1/kelvo.1.gz
     usr/share/metainfo/org.example.kelvo.metainfo.xml
     usr/share/mime/packages/kelvo.xml
+    "usr/lib/$(gcc -print-multiarch)/kelvo/kelvo-workbook.so"
 )
 # The web page, as scripts/build-web makes it.
 for file in index.html kelvo.css kelvo.js kelvo-core.js fflate.js write-excel-file.min.js third-party-licenses.txt; do
@@ -100,6 +101,14 @@ mv "$work/report/ampAll.csv" "$work/report/ampCnt.csv" "$work/packaged/" || fail
 for list in ampAll.csv ampCnt.csv; do
     cmp -s <(sed 3d "$work/packaged/$list") <(sed 3d "$work/report/$list") ||
         fail "packaged kelvo-convert wrote another $list"
+done
+
+# The workbook module is found from the packaged program, and what it links is depended on.
+"$root/usr/bin/kelvo-convert" -x "$work/report/amp.BOM" >/dev/null || fail "packaged kelvo-convert wrote no workbook"
+[ "$(head -c 2 "$work/report/amp.xlsx")" = "PK" ] || fail "the packaged workbook is no archive"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libxlsxwriter libminizip; do
+    grep -q "$library" <<<"$depends" || fail "Depends names no $library: $depends"
 done
 
 # Debian's own checkers: no error and no warning.
