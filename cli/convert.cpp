@@ -191,7 +191,11 @@ std::optional<std::string> TakeOption(int id, const std::string& value, Options&
 /// value it takes none of. argument is the command-line word it stood in.
 std::string UnknownOption(const std::string& argument, int shortOption)
 {
-    if (argument.rfind("--", 0) != 0) return std::string("unknown option '-") + static_cast<char>(shortOption) + "'";
+    if (argument.rfind("--", 0) != 0) {
+        const std::string flag = std::string("-") + static_cast<char>(shortOption);
+        // In a group ("-a.BOM", a file named without "--" before it) the word says more.
+        return "unknown option '" + flag + "'" + (argument == flag ? "" : " in '" + argument + "'");
+    }
     const std::string name = argument.substr(2, argument.find('=') - 2);
     if (name.empty()) return "unknown option '" + argument + "'";
     std::string matches;

@@ -152,7 +152,7 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
                                     "--purchase-list)";
     const std::pair<std::vector<std::string>, std::string> usageErrors[] = {
         {{"-y", "a.BOM"}, "unknown option '-y'"},
-        {{"-ay", "a.BOM"}, "unknown option '-y'"},
+        {{"-ay", "a.BOM"}, "unknown option '-y' in '-ay'"},
         {{"--tabs", "a.BOM"}, "unknown option '--tabs'"},
         {{"--tabs=2", "a.BOM"}, "unknown option '--tabs=2'"},
         {{"--com", "a.BOM", "b.BOM"}, "ambiguous option '--com': --comma or --compare"},
