@@ -172,7 +172,7 @@ void TFormPurchase::AddReports(const std::vector<std::string>& paths)
         name->setToolTip(ToQt(path));
         Reports->setItem(row, 0, name);
         auto* boards = new QSpinBox;
-        boards->setRange(0, static_cast<int>(PurchaseLimits::MaxBoards));
+        boards->setRange(static_cast<int>(PurchaseLimits::MinBoards), static_cast<int>(PurchaseLimits::MaxBoards));
         boards->setValue(1);
         boards->setFrame(false);
         boards->setAlignment(Qt::AlignRight);
@@ -232,6 +232,18 @@ void TFormPurchase::WriteBtnClick()
 
 void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
 {
+    // A name typed with another ending (a report's, "x.pdf") would get a list it does not
+    // name, in place of what is there.
+    if (!PurchaseFormatOf(path)) {
+        TBox box;
+        box.text = FileNameOf(path) + " was not written: a purchase list is a workbook (.xlsx), a comma-separated "
+                   "list (.csv) or a tab-separated list (.txt).";
+        box.detail = path;
+        box.icon = TBox::Icon::Error;
+        ShowBox(box);
+        Status->setText("Not written");
+        return;
+    }
     std::vector<BuildReport> reports;
     for (int row = 0; row < Reports->rowCount(); ++row) {
         const auto* boards = static_cast<QSpinBox*>(Reports->cellWidget(row, 1));

@@ -146,14 +146,15 @@ bool ParseSparesPercent(std::string_view text, std::int64_t& hundredths)
     return true;
 }
 
-PurchaseFormat PurchaseFormatOf(const std::string& path)
+std::optional<PurchaseFormat> PurchaseFormatOf(const std::string& path)
 {
     const auto endsWith = [&](std::string_view suffix) {
         return path.size() >= suffix.size() && SameIgnoringCase(std::string_view(path).substr(path.size() - suffix.size()), suffix);
     };
     if (endsWith(".xlsx")) return PurchaseFormat::Workbook;
     if (endsWith(".txt")) return PurchaseFormat::Tab;
-    return PurchaseFormat::Comma;
+    if (endsWith(".csv")) return PurchaseFormat::Comma;
+    return std::nullopt;
 }
 
 Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
@@ -363,9 +364,11 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
     if (reports.size() > PurchaseLimits::MaxReports) {
         return listFails({Failure::Kind::FileError, "", "", "more than 100 reports"});
     }
+    const std::optional<PurchaseFormat> format = PurchaseFormatOf(path);
+    if (!format) return listFails({Failure::Kind::FileError, "", path, "a purchase list's name ends .csv, .txt or .xlsx"});
     for (const BuildReport& report : reports) {
-        if (report.Boards < 0 || report.Boards > PurchaseLimits::MaxBoards) {
-            return listFails({Failure::Kind::FileError, "", report.Path, "boards not from 0 to 1000000"});
+        if (report.Boards < PurchaseLimits::MinBoards || report.Boards > PurchaseLimits::MaxBoards) {
+            return listFails({Failure::Kind::FileError, "", report.Path, "boards not from 1 to 1000000"});
         }
     }
     if (settings.SparesHundredths < 0 || settings.SparesHundredths > PurchaseLimits::MaxSparesHundredths ||
@@ -405,11 +408,10 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
             sources.push_back({&boms[i], reports[i].Path, reports[i].Boards});
             paths.push_back(reports[i].Path);
         }
-        const PurchaseFormat format = PurchaseFormatOf(path);
         const std::string date = NowText();
         FilledTable table("Purchase list");
         std::vector<PurchaseWarning> warnings;
-        if (Result failed = MakePurchaseList(sources, settings, date, format == PurchaseFormat::Workbook, table, warnings)) {
+        if (Result failed = MakePurchaseList(sources, settings, date, *format == PurchaseFormat::Workbook, table, warnings)) {
             return listFails(*failed);
         }
         for (PurchaseWarning& warning : warnings) {
@@ -429,10 +431,10 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
             }
         }
         const std::string harm =
-            ReportGuard(paths).Harm(path, paths.size(), format == PurchaseFormat::Workbook ? "the workbook" : "the list");
+            ReportGuard(paths).Harm(path, paths.size(), *format == PurchaseFormat::Workbook ? "the workbook" : "the list");
         if (!harm.empty()) return listFails({Failure::Kind::FileError, "", path, harm});
         Result written;
-        if (format == PurchaseFormat::Workbook) {
+        if (*format == PurchaseFormat::Workbook) {
             std::vector<WorkbookSource> books;
             for (std::size_t i = 0; i < reports.size(); ++i) books.push_back({&boms[i], reports[i].Path});
             std::vector<Undecoded> undecoded;
@@ -442,7 +444,7 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
                 if (!text.empty()) warnings.push_back({reports[i].Path, text});
             }
         } else {
-            written = WriteList(table, path, format == PurchaseFormat::Tab ? "\t" : ",");
+            written = WriteList(table, path, *format == PurchaseFormat::Tab ? "\t" : ",");
         }
         if (written) return listFails(*written);
         outcome.Warnings = std::move(warnings);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ namespace kelvo {
 /// The bounds of a purchase list: with them no total can pass 64 bits unnoticed.
 struct PurchaseLimits {
     static constexpr std::size_t MaxReports = 100;
+    static constexpr std::int64_t MinBoards = 1;
     static constexpr std::int64_t MaxBoards = 1000000;
     static constexpr std::int64_t MaxSparesExtra = 1000000;
     static constexpr std::int64_t MaxSparesHundredths = 100000;  ///< 1,000 %
@@ -79,9 +81,10 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
                         std::vector<PurchaseWarning>& warnings);
 
 /// Which file a purchase list path makes: a workbook for ".xlsx", a tab-separated list for
-/// ".txt", else a comma-separated list (letter case ignored).
+/// ".txt", a comma-separated list for ".csv" (letter case ignored); none for any other
+/// ending, so that a slipped name (a report's, "x.pdf") is refused, not replaced.
 enum class PurchaseFormat { Comma, Tab, Workbook };
-PurchaseFormat PurchaseFormatOf(const std::string& path);
+std::optional<PurchaseFormat> PurchaseFormatOf(const std::string& path);
 
 /// What writing a purchase list came to: every failure (each report that could not be
 /// read, or the list itself) and every warning; nothing is written when a report fails.
@@ -93,7 +96,7 @@ struct PurchaseOutcome {
 
 /// The one road both programs take: reads every report (at most MaxReports, each within
 /// a report's limits, MaxReportBytes in all), makes the purchase list and writes it at
-/// path as PurchaseFormatOf says, the workbook's report texts decoded from encoding where
+/// path as PurchaseFormatOf says (a path of no purchase list's ending fails, nothing read), the workbook's report texts decoded from encoding where
 /// a report is not UTF-8. The list replaces an older one safely, never one of its reports
 /// or a file a spreadsheet has open, and a workbook is read back first.
 PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const PurchaseSettings& settings,

@@ -6,6 +6,9 @@
 #include "kelvoversion.h"
 #include "purchaselist.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <optional>
 
 namespace kelvo {
@@ -16,7 +19,7 @@ const char* const usageLine =
     "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
     "                     [--encoding NAME] BOMFILE...\n"
     "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
-    "                     [--fit-all] [--encoding NAME] [--boards N] BOMFILE...\n"
+    "                     [--fit-all] [--encoding NAME] [[--boards N] BOMFILE...]...\n"
     "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
     "                     OLD.BOM NEW.BOM";
 
@@ -42,9 +45,9 @@ const char* const helpText =
     "      --purchase-list FILE\n"
     "                     write the purchase list of the BOM files to FILE instead of\n"
     "                     their lists: a workbook for .xlsx, tab-separated for .txt,\n"
-    "                     else comma-separated\n"
+    "                     comma-separated for .csv (no other ending is taken)\n"
     "      --boards N     the boards built from each BOM file named after it (until the\n"
-    "                     next --boards; 0 to 1000000, default 1)\n"
+    "                     next --boards; 1 to 1000000, default 1)\n"
     "      --spares PERCENT\n"
     "                     spares of each part needed, rounded up (0 to 1000, at most two\n"
     "                     decimals, default 0)\n"
@@ -70,10 +73,180 @@ struct Options {
     std::optional<std::string> purchaseList;
     std::vector<std::int64_t> boards;
     std::int64_t currentBoards = 1;
+    std::optional<std::string> pendingBoards;  // a --boards no file has followed yet, as given
+    std::optional<std::string> idleBoards;     // the first --boards that applies to no file
     bool purchaseOptions = false;  // --boards, --spares, --spares-extra or --fit-all given
     PurchaseSettings purchase;
     bool listOptions = false;      // -a, -c, -t or -x given
 };
+
+// The options of no short form, numbered past every character.
+enum LongOnly { Comma = 256, CompareOption, Encoding, PurchaseList, Boards, Spares, SparesExtra, FitAll, Help, Version };
+
+const option longOptions[] = {
+    {"all-parts", no_argument, nullptr, 'a'},
+    {"parts-count", no_argument, nullptr, 'c'},
+    {"tab", no_argument, nullptr, 't'},
+    {"comma", no_argument, nullptr, Comma},
+    {"xlsx", no_argument, nullptr, 'x'},
+    {"compare", no_argument, nullptr, CompareOption},
+    {"encoding", required_argument, nullptr, Encoding},
+    {"purchase-list", required_argument, nullptr, PurchaseList},
+    {"boards", required_argument, nullptr, Boards},
+    {"spares", required_argument, nullptr, Spares},
+    {"spares-extra", required_argument, nullptr, SparesExtra},
+    {"fit-all", no_argument, nullptr, FitAll},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" first: every file comes back in its place among the options, so a --boards counts for
+// the files after it; ":" next: a missing value is told apart from an unknown option.
+const char* const shortOptions = "-:actx";
+
+/// What an option whose value is missing or wrong needs.
+std::string ValueNeeded(int id)
+{
+    switch (id) {
+    case Encoding: return "--encoding needs a name";
+    case PurchaseList: return "--purchase-list needs a file name";
+    case Boards: return "--boards needs a whole number from 1 to 1000000";
+    case Spares: return "--spares needs a percent from 0 to 1000 with at most two decimals";
+    default: return "--spares-extra needs a whole number from 0 to 1000000";
+    }
+}
+
+/// Why the encoding cannot read reports, or nothing.
+std::optional<std::string> EncodingProblem(const std::string& encoding)
+{
+    if (!CodePageDecoder(encoding).Valid() || encoding.empty()) return "unknown encoding '" + encoding + "'";
+    // Reports are tab-separated ASCII around their texts: an encoding that reads
+    // them otherwise (UTF-16, EBCDIC) would scramble every reference.
+    const std::string ascii = "1\t2\tR1,R2\tPart 10k";
+    if (CodePageDecoder(encoding).ToUtf8(ascii) != ascii) {
+        return "'" + encoding + "' is no code page of BOM reports: it does not read ASCII as ASCII";
+    }
+    return std::nullopt;
+}
+
+void AddFile(Options& options, const std::string& file)
+{
+    options.files.push_back(file);  // "-" too: it names a file, not standard input
+    options.boards.push_back(options.currentBoards);
+    options.pendingBoards.reset();
+}
+
+/// Takes one option and its value; the usage problem when the value is wrong.
+std::optional<std::string> TakeOption(int id, const std::string& value, Options& options)
+{
+    switch (id) {
+    case 'a': options.allParts = options.listOptions = true; break;
+    case 'c': options.partsCount = options.listOptions = true; break;
+    case 't':
+        options.delimiter = "\t";
+        options.delimiterChosen = options.listOptions = true;
+        break;
+    case Comma:
+        options.delimiter = ",";
+        options.delimiterChosen = true;
+        break;
+    case 'x': options.workbook = options.listOptions = true; break;
+    case CompareOption: options.compare = true; break;
+    case Encoding:
+        options.encoding = value;
+        return EncodingProblem(value);
+    case PurchaseList:
+        if (value.empty()) return ValueNeeded(id);
+        // A forgotten name would make the first report the list: only a list's own endings.
+        if (!PurchaseFormatOf(value)) {
+            return "--purchase-list " + value + ": the purchase list's name must end in .csv, .txt or .xlsx (it comes "
+                   "right after --purchase-list)";
+        }
+        options.purchaseList = value;
+        break;
+    case Boards:
+        if (!ParseCount(value, PurchaseLimits::MaxBoards, options.currentBoards) ||
+            options.currentBoards < PurchaseLimits::MinBoards) {
+            return ValueNeeded(id);
+        }
+        if (options.pendingBoards && !options.idleBoards) options.idleBoards = options.pendingBoards;
+        options.pendingBoards = value;
+        options.purchaseOptions = true;
+        break;
+    case Spares:
+        if (!ParseSparesPercent(value, options.purchase.SparesHundredths)) return ValueNeeded(id);
+        options.purchaseOptions = true;
+        break;
+    case SparesExtra:
+        if (!ParseCount(value, PurchaseLimits::MaxSparesExtra, options.purchase.SparesExtra)) return ValueNeeded(id);
+        options.purchaseOptions = true;
+        break;
+    case FitAll: options.purchase.FitAll = options.purchaseOptions = true; break;
+    }
+    return std::nullopt;
+}
+
+/// The usage problem of an option getopt did not take: unknown, ambiguous, or given a
+/// value it takes none of. argument is the command-line word it stood in.
+std::string UnknownOption(const std::string& argument, int shortOption)
+{
+    if (argument.rfind("--", 0) != 0) {
+        const std::string flag = std::string("-") + static_cast<char>(shortOption);
+        // In a group ("-a.BOM", a file named without "--" before it) the word says more.
+        return "unknown option '" + flag + "'" + (argument == flag ? "" : " in '" + argument + "'");
+    }
+    const std::string name = argument.substr(2, argument.find('=') - 2);
+    if (name.empty()) return "unknown option '" + argument + "'";
+    std::string matches;
+    for (const option* known = longOptions; known->name != nullptr; ++known) {
+        if (std::string(known->name) == name) return "--" + name + " takes no value";
+        if (std::string(known->name).rfind(name, 0) == 0) matches += std::string(matches.empty() ? "" : " or ") + "--" + known->name;
+    }
+    if (matches.find(" or ") != std::string::npos) return "ambiguous option '" + argument + "': " + matches;
+    if (!matches.empty()) return matches + " takes no value";
+    return "unknown option '" + argument + "'";
+}
+
+enum class Parsed { Run, Help, Version, Usage };
+
+/// Reads the command line into options, in order: each file with the board count given
+/// before it. On Usage, problem says why.
+Parsed Parse(const std::vector<std::string>& args, Options& options, std::string& problem)
+{
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), "kelvo-convert");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    opterr = 0;  // Kelvo's own usage errors, not getopt's
+    optind = 0;  // from the start, whatever an earlier parse left
+    for (;;) {
+        const int at = std::max(optind, 1);
+        const int id = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+        if (id == -1) break;
+        std::optional<std::string> wrong;
+        if (id == 1) {
+            AddFile(options, optarg);
+        } else if (id == Help || id == Version) {
+            return id == Help ? Parsed::Help : Parsed::Version;
+        } else if (id == ':') {
+            wrong = ValueNeeded(optopt);
+        } else if (id == '?') {
+            wrong = UnknownOption(words[at], optopt);
+        } else {
+            wrong = TakeOption(id, optarg != nullptr ? optarg : "", options);
+        }
+        if (wrong) {
+            problem = *wrong;
+            return Parsed::Usage;
+        }
+    }
+    for (int i = optind; i < argc; ++i) AddFile(options, words[i]);  // after "--"
+    if (options.pendingBoards && !options.idleBoards) options.idleBoards = options.pendingBoards;
+    return Parsed::Run;
+}
 
 /// "BOMFILE: text (detail)": why, where the text alone does not say it: the file and the
 /// system's reason, what the reader found wrong, the line of a conversion error.
@@ -155,90 +328,12 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     };
     Options options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&](const char* name, std::string& text) {
-            const std::string equals = std::string(name) + "=";
-            if (arg.rfind(equals, 0) == 0) {
-                text = arg.substr(equals.size());
-                return true;
-            }
-            if (arg != name || i + 1 == args.size()) return false;
-            text = args[++i];
-            return true;
-        };
-        const auto named = [&](const char* name) { return arg == name || arg.rfind(std::string(name) + "=", 0) == 0; };
-        std::string text;
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            options.files.push_back(arg);  // "-" too: it names a file, not standard input
-            options.boards.push_back(options.currentBoards);
-        } else if (named("--purchase-list")) {
-            if (!value("--purchase-list", text) || text.empty()) return usageError("--purchase-list needs a file name");
-            options.purchaseList = text;
-        } else if (named("--boards")) {
-            if (!value("--boards", text) || !ParseCount(text, PurchaseLimits::MaxBoards, options.currentBoards)) {
-                return usageError("--boards needs a whole number from 0 to 1000000");
-            }
-            options.purchaseOptions = true;
-        } else if (named("--spares")) {
-            if (!value("--spares", text) || !ParseSparesPercent(text, options.purchase.SparesHundredths)) {
-                return usageError("--spares needs a percent from 0 to 1000 with at most two decimals");
-            }
-            options.purchaseOptions = true;
-        } else if (named("--spares-extra")) {
-            if (!value("--spares-extra", text) ||
-                !ParseCount(text, PurchaseLimits::MaxSparesExtra, options.purchase.SparesExtra)) {
-                return usageError("--spares-extra needs a whole number from 0 to 1000000");
-            }
-            options.purchaseOptions = true;
-        } else if (arg == "--fit-all") {
-            options.purchase.FitAll = true;
-            options.purchaseOptions = true;
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help") {
-            out << usageLine << "\n\n" << helpText;
-            return 0;
-        } else if (arg == "--version") {
-            out << KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT "\n";
-            return 0;
-        } else if (arg == "--all-parts") {
-            options.allParts = options.listOptions = true;
-        } else if (arg == "--parts-count") {
-            options.partsCount = options.listOptions = true;
-        } else if (arg == "--tab" || arg == "--comma") {
-            options.delimiter = arg == "--tab" ? "\t" : ",";
-            options.delimiterChosen = true;
-            options.listOptions = options.listOptions || arg == "--tab";
-        } else if (arg == "--compare") {
-            options.compare = true;
-        } else if (arg == "--xlsx") {
-            options.workbook = options.listOptions = true;
-        } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
-            if (arg == "--encoding" && (++i == args.size())) return usageError("--encoding needs a name");
-            options.encoding = arg == "--encoding" ? args[i] : arg.substr(11);
-            if (!CodePageDecoder(options.encoding).Valid() || options.encoding.empty()) {
-                return usageError("unknown encoding '" + options.encoding + "'");
-            }
-            // Reports are tab-separated ASCII around their texts: an encoding that reads
-            // them otherwise (UTF-16, EBCDIC) would scramble every reference.
-            const std::string ascii = "1\t2\tR1,R2\tPart 10k";
-            if (CodePageDecoder(options.encoding).ToUtf8(ascii) != ascii) {
-                return usageError("'" + options.encoding + "' is no code page of BOM reports: it does not read ASCII as ASCII");
-            }
-        } else if (arg[1] != '-' && arg.find_first_not_of("actx", 1) == std::string::npos) {
-            options.listOptions = true;
-            for (char flag : arg.substr(1)) {
-                if (flag == 'a') options.allParts = true;
-                if (flag == 'c') options.partsCount = true;
-                if (flag == 't') options.delimiter = "\t";
-                if (flag == 't') options.delimiterChosen = true;
-                if (flag == 'x') options.workbook = true;
-            }
-        } else {
-            return usageError("unknown option '" + arg + "'");
-        }
+    std::string problem;
+    switch (Parse(args, options, problem)) {
+    case Parsed::Usage: return usageError(problem);
+    case Parsed::Help: out << usageLine << "\n\n" << helpText; return 0;
+    case Parsed::Version: out << KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT "\n"; return 0;
+    case Parsed::Run: break;
     }
     if (options.compare) {
         if (options.purchaseList || options.purchaseOptions) {
@@ -249,6 +344,10 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (options.files.empty()) return usageError("no BOM file named");
     if (options.purchaseList) {
+        if (options.idleBoards) {
+            return usageError("--boards " + *options.idleBoards + " applies to no BOM file: a count applies to the BOM "
+                              "files named after it, up to the next --boards");
+        }
         if (options.listOptions) return usageError("a purchase list is one file: --purchase-list with -a, -c, -t or -x");
         if (options.files.size() > PurchaseLimits::MaxReports) return usageError("more than 100 BOM files for a purchase list");
         std::vector<BuildReport> reports;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -246,15 +248,56 @@ TEST_F(WritePurchaseListTest, NothingIsWrittenWhenAReportFailsOrTheListWouldRepl
     EXPECT_EQ(outcome.Failures[0].Text(), "File Error...");
     EXPECT_FALSE(test::Exists(dir / "b.csv"));
 
-    outcome = WritePurchaseList({{dir / "amp.BOM", 1}}, {}, dir / "amp.BOM", "CP1252");
+    // A report may bear any name, a list's too.
+    test::WriteBytes(dir / "amp.txt", ampReport);
+    outcome = WritePurchaseList({{dir / "amp.txt", 1}}, {}, dir / "amp.txt", "CP1252");
     ASSERT_EQ(outcome.Failures.size(), 1u);
-    EXPECT_EQ(outcome.Failures[0].Detail(), dir / "amp.BOM" + ": the list would replace the BOM " + dir / "amp.BOM" +
+    EXPECT_EQ(outcome.Failures[0].Detail(), dir / "amp.txt" + ": the list would replace the BOM " + dir / "amp.txt" +
                                                 " of this run");
-    EXPECT_EQ(test::ReadBytes(dir / "amp.BOM"), ampReport);
+    EXPECT_EQ(test::ReadBytes(dir / "amp.txt"), ampReport);
 
     outcome = WritePurchaseList({{dir / "amp.BOM", 2}}, {}, dir / "b.txt", "CP1252");
     EXPECT_TRUE(outcome.Written());
     EXPECT_EQ(test::ListBody(test::ReadBytes(dir / "b.txt")).substr(0, 40), "Part\tPCB Footprint\tamp.BOM x2\tNeeded\tSpa");
+}
+
+TEST(PurchaseFormat, OnlyTheListsEndingsLetterCaseIgnored)
+{
+    const std::pair<const char*, std::optional<PurchaseFormat>> cases[] = {
+        {"b.csv", PurchaseFormat::Comma},     {"b.CSV", PurchaseFormat::Comma}, {"b.txt", PurchaseFormat::Tab},
+        {"b.Txt", PurchaseFormat::Tab},       {"b.xlsx", PurchaseFormat::Workbook},
+        {"dir.x/b.Xlsx", PurchaseFormat::Workbook},
+        {"amp.BOM", std::nullopt},            {"x.pdf", std::nullopt},          {"b.csv.bak", std::nullopt},
+        {"csv", std::nullopt},                {"b.xls", std::nullopt},          {"", std::nullopt},
+    };
+    for (const auto& [path, format] : cases) EXPECT_EQ(PurchaseFormatOf(path), format) << path;
+}
+
+TEST_F(WritePurchaseListTest, ANameOfAnotherEndingOrNoBoardsIsRefusedBeforeAnythingIsRead)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    test::WriteBytes(dir / "psu.BOM", psuReport);
+    // The first report taken for the list: neither it nor the other is replaced.
+    PurchaseOutcome outcome = WritePurchaseList({{dir / "psu.BOM", 1}, {dir / "gone.BOM", 1}}, {}, dir / "amp.BOM", "CP1252");
+    ASSERT_EQ(outcome.Failures.size(), 1u);
+    EXPECT_EQ(outcome.Failures[0].Text(), "File Error...");
+    EXPECT_EQ(outcome.Failures[0].Detail(), dir / "amp.BOM" + ": a purchase list's name ends .csv, .txt or .xlsx");
+    EXPECT_EQ(test::ReadBytes(dir / "amp.BOM"), ampReport);
+    EXPECT_EQ(test::ReadBytes(dir / "psu.BOM"), psuReport);
+
+    outcome = WritePurchaseList({{dir / "amp.BOM", 1}}, {}, dir / "x.pdf", "CP1252");
+    ASSERT_EQ(outcome.Failures.size(), 1u);
+    EXPECT_EQ(outcome.Failures[0].Detail(), dir / "x.pdf" + ": a purchase list's name ends .csv, .txt or .xlsx");
+    EXPECT_FALSE(test::Exists(dir / "x.pdf"));
+
+    outcome = WritePurchaseList({{dir / "amp.BOM", 1}, {dir / "psu.BOM", 0}}, {}, dir / "b.csv", "CP1252");
+    ASSERT_EQ(outcome.Failures.size(), 1u);
+    EXPECT_EQ(outcome.Failures[0].Detail(), dir / "psu.BOM" + ": boards not from 1 to 1000000");
+    EXPECT_FALSE(test::Exists(dir / "b.csv"));
+
+    outcome = WritePurchaseList({{dir / "amp.BOM", 1}}, {}, dir / "B.CSV", "CP1252");
+    EXPECT_TRUE(outcome.Written());
+    EXPECT_EQ(test::ReadBytes(dir / "B.CSV").substr(0, 15), "Purchase list\r\n");
 }
 
 }  // namespace

@@ -141,12 +141,23 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
         "                     [--encoding NAME] BOMFILE...\n"
         "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
-        "                     [--fit-all] [--encoding NAME] [--boards N] BOMFILE...\n"
+        "                     [--fit-all] [--encoding NAME] [[--boards N] BOMFILE...]...\n"
         "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
         "                     OLD.BOM NEW.BOM\n";
+    std::vector<std::string> tooMany(101, "a.BOM");
+    tooMany.insert(tooMany.begin(), {"--purchase-list", "p.csv"});
+    const std::string noBoards = " applies to no BOM file: a count applies to the BOM files named after it, up to the next "
+                                 "--boards";
+    const std::string listEndings = ": the purchase list's name must end in .csv, .txt or .xlsx (it comes right after "
+                                    "--purchase-list)";
     const std::pair<std::vector<std::string>, std::string> usageErrors[] = {
         {{"-y", "a.BOM"}, "unknown option '-y'"},
+        {{"-ay", "a.BOM"}, "unknown option '-y' in '-ay'"},
         {{"--tabs", "a.BOM"}, "unknown option '--tabs'"},
+        {{"--tabs=2", "a.BOM"}, "unknown option '--tabs=2'"},
+        {{"--com", "a.BOM", "b.BOM"}, "ambiguous option '--com': --comma or --compare"},
+        {{"--fit-all=yes", "a.BOM"}, "--fit-all takes no value"},
+        {{"--all=1", "a.BOM"}, "--all-parts takes no value"},
         {{"-a"}, "no BOM file named"},
         {{"-x", "-t", "a.BOM"}, "a workbook has no delimiter: -x with -t or --comma"},
         {{"--comma", "--xlsx", "a.BOM"}, "a workbook has no delimiter: -x with -t or --comma"},
@@ -158,9 +169,16 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         {{"--purchase-list", "p.csv", "-a", "a.BOM"}, "a purchase list is one file: --purchase-list with -a, -c, -t or -x"},
         {{"-x", "--purchase-list=p.xlsx", "a.BOM"}, "a purchase list is one file: --purchase-list with -a, -c, -t or -x"},
         {{"a.BOM", "--purchase-list"}, "--purchase-list needs a file name"},
+        {{"--purchase-list=", "a.BOM"}, "--purchase-list needs a file name"},
+        {{"--purchase-list", "a.BOM", "b.BOM"}, "--purchase-list a.BOM" + listEndings},
+        {{"--purchase-list=p.xls", "a.BOM"}, "--purchase-list p.xls" + listEndings},
+        {{"--purchase-list", "p.csv", "a.BOM", "--boards", "5"}, "--boards 5" + noBoards},
+        {{"--purchase-list", "p.csv", "--boards=2", "--boards", "3", "a.BOM"}, "--boards 2" + noBoards},
+        {{"--purchase-list", "p.csv", "--boards", "0", "a.BOM"}, "--boards needs a whole number from 1 to 1000000"},
+        {{"--purchase-list", "p.csv", "a.BOM", "--boards"}, "--boards needs a whole number from 1 to 1000000"},
         {{"--boards", "2", "a.BOM"}, "--boards, --spares, --spares-extra and --fit-all need --purchase-list"},
-        {{"--purchase-list", "p.csv", "--boards", "1000001", "a.BOM"}, "--boards needs a whole number from 0 to 1000000"},
-        {{"--purchase-list", "p.csv", "--boards=-1", "a.BOM"}, "--boards needs a whole number from 0 to 1000000"},
+        {{"--purchase-list", "p.csv", "--boards", "1000001", "a.BOM"}, "--boards needs a whole number from 1 to 1000000"},
+        {{"--purchase-list", "p.csv", "--boards=-1", "a.BOM"}, "--boards needs a whole number from 1 to 1000000"},
         {{"--purchase-list", "p.csv", "--spares", "2.555", "a.BOM"},
          "--spares needs a percent from 0 to 1000 with at most two decimals"},
         {{"--purchase-list", "p.csv", "--spares", "1000.5", "a.BOM"},
@@ -171,16 +189,12 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
          "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all"},
         {{"--compare", "--boards", "2", "a.BOM", "b.BOM"},
          "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all"},
-        {std::vector<std::string>(101, "a.BOM"), "no BOM file named"},  // replaced below
+        {tooMany, "more than 100 BOM files for a purchase list"},
     };
-    for (auto [args, problem] : usageErrors) {
-        if (args.size() == 101) {
-            args.insert(args.begin(), {"--purchase-list", "p.csv"});
-            problem = "more than 100 BOM files for a purchase list";
-        }
+    for (const auto& [args, problem] : usageErrors) {
         const auto result = Run(args);
-        EXPECT_EQ(result.exitCode, 2) << args[0];
-        EXPECT_EQ(result.err, "kelvo-convert: " + problem + "\n" + usage);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_EQ(result.err, "kelvo-convert: " + problem + "\n" + usage) << testing::PrintToString(args);
     }
 
     auto result = Run({"--help"});
@@ -242,9 +256,58 @@ TEST_F(ConvertTest, PurchaseListOfReportsWithTheirBoards)
                                  "10k\t1\t1\t2\t0\t2\tpsu:R1,./psu:R1\r\n"
                                  "1u\t2\t2\t4\t0\t4\tpsu:C5,./psu:C5\r\n");
 
-    result = Run({"--purchase-list", "psu.BOM", "amp.BOM", "psu.BOM"});
+    // A report may bear a list's name: the list never replaces it.
+    Report("psu.txt", test::ReadBytes(dir / "psu.BOM"));
+    result = Run({"--purchase-list", "psu.txt", "amp.BOM", "psu.txt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "psu.BOM: File Error... (psu.BOM: the list would replace the BOM psu.BOM of this run)\n");
+    EXPECT_EQ(result.err, "psu.txt: File Error... (psu.txt: the list would replace the BOM psu.txt of this run)\n");
+}
+
+TEST_F(ConvertTest, APurchaseListNamesAFileOfAListsEnding)
+{
+    // The list's name forgotten: the first report would be taken for it. Nothing is read
+    // or written, and the usage error names the endings.
+    Report("amp.BOM");
+    Report("psu.BOM", "PSU\r\n1\t1\tR1\t10k\r\n");
+    for (const char* name : {"amp.BOM", "x.pdf", "build.csv.bak"}) {
+        const auto result = Run({"--purchase-list", name, "psu.BOM"});
+        EXPECT_EQ(result.exitCode, 2) << name;
+        EXPECT_EQ(result.out, "") << name;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                  std::string("kelvo-convert: --purchase-list ") + name +
+                      ": the purchase list's name must end in .csv, .txt or .xlsx (it comes right after --purchase-list)")
+            << name;
+        EXPECT_EQ(test::ReadBytes(dir / "amp.BOM"), goodReport) << name;
+        EXPECT_EQ(test::ReadBytes(dir / "psu.BOM"), "PSU\r\n1\t1\tR1\t10k\r\n") << name;
+        EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"amp.BOM", "psu.BOM"})) << name;
+    }
+
+    // The endings in any letter case.
+    auto result = Run({"--purchase-list", "B.CSV", "amp.BOM", "psu.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "B.CSV\n");
+    EXPECT_EQ(Body("B.CSV").substr(0, 22), "Part,amp.BOM x1,psu.BO");
+    result = Run({"--purchase-list", "b.Xlsx", "amp.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::ReadBytes(dir / "b.Xlsx").substr(0, 2), "PK");
+    result = Run({"--purchase-list", "b.TXT", "amp.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Body("b.TXT").substr(0, 16), "Part\tamp.BOM x1\t");
+}
+
+TEST_F(ConvertTest, BoardsCountForTheReportsNamedAfterThem)
+{
+    for (const char* name : {"a.BOM", "b.BOM", "c.BOM", "-d.BOM"}) Report(name);
+    // Options in any of their forms; after "--" every word is a report.
+    const auto result = Run({"--purchase-list=build.txt", "--boards", "3", "a.BOM", "b.BOM", "--boards=2", "c.BOM",
+                             "--fit-all", "--", "-d.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "build.txt\n");
+    const std::string list = test::ReadBytes(dir / "build.txt");
+    EXPECT_EQ(list.substr(0, list.find("-d.BOM\tT\t2\r\n") + 12),
+              "Purchase list\r\na.BOM\tT\t3\r\nb.BOM\tT\t3\r\nc.BOM\tT\t2\r\n-d.BOM\tT\t2\r\n");
+    EXPECT_EQ(Body("build.txt"), "Part\ta.BOM x3\tb.BOM x3\tc.BOM x2\t-d.BOM x2\tNeeded\tSpares\tOrder\tReferences\r\n"
+                                 "10k\t2\t2\t2\t2\t20\t0\t20\ta:R1,a:R2,b:R1,b:R2,c:R1,c:R2,-d:R1,-d:R2\r\n");
 }
 
 TEST_F(ConvertTest, WorkbookInsteadOfLists)

@@ -225,5 +225,40 @@ TEST_F(PurchaseDialogTest, TheReportsNotAddedOverTheLimitFitOnTheScreen)
     }
 }
 
+TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    test::WriteBytes(dir / "psu.BOM", psuReport);
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "amp.BOM"});
+    EXPECT_EQ(static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1))->minimum(), 1);  // no build of no boards
+    {
+        ModalScript script{TypeFile("Write Purchase List...", dir / "x.pdf"),
+                           MessageBox("x.pdf was not written: a purchase list is a workbook (.xlsx), a comma-separated "
+                                      "list (.csv) or a tab-separated list (.txt).",
+                                      QMessageBox::Critical, nullptr, ToQt(dir / "x.pdf"))};
+        QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
+        EXPECT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+    EXPECT_FALSE(test::Exists(dir / "x.pdf"));
+    EXPECT_EQ(dialog->Status->text(), "Not written");
+    // Another report, not in the list, chosen by a slip: left as it is.
+    {
+        ModalScript script{MessageBox("psu.BOM was not written: a purchase list is a workbook (.xlsx), a "
+                                      "comma-separated list (.csv) or a tab-separated list (.txt).",
+                                      QMessageBox::Critical, nullptr, ToQt(dir / "psu.BOM"))};
+        dialog->WriteTo(dir / "psu.BOM", false);
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "psu.BOM"), psuReport);
+    // Any letter case of a list's ending is one.
+    {
+        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+                                      nullptr, {}, "amp.BOM")};
+        dialog->WriteTo(dir / "build.CSV", false);
+    }
+    EXPECT_EQ(dialog->Status->text(), "Written: build.CSV");
+}
+
 }  // namespace
 }  // namespace kelvo
