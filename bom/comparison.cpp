@@ -132,19 +132,20 @@ std::string ListPath(const std::string& newPath, const std::string& delimiter, c
 void ChangesTable::Row(std::size_t i, std::vector<Cell>& cells) const
 {
     const Change& change = Changes[i];
-    const auto field = [](const Item* item, std::size_t f) {
-        return item != nullptr && f < item->Extra.size() ? std::string_view(item->Extra[f]) : std::string_view();
-    };
-    cells.clear();
+    cells.assign(ColumnCount(), Cell::Of(""));
     // A reference is a text of whichever report has it; both have the same bytes.
-    cells.push_back(Cell::OfReport(change.Ref, change.Old != nullptr ? 0 : 1));
-    cells.push_back(Cell::Of(change.New == nullptr ? "removed" : change.Old == nullptr ? "added" : "changed"));
-    cells.push_back(Cell::OfReport(change.Old != nullptr ? std::string_view(change.Old->Part) : "", 0));
-    cells.push_back(Cell::OfReport(change.New != nullptr ? std::string_view(change.New->Part) : "", 1));
-    for (std::size_t c = 0; c < OldField.size(); ++c) {
-        cells.push_back(Cell::OfReport(field(change.Old, OldField[c]), 0));
-        cells.push_back(Cell::OfReport(field(change.New, NewField[c]), 1));
-    }
+    cells[0] = Cell::OfReport(change.Ref, change.Old != nullptr ? 0 : 1);
+    cells[1] = Cell::Of(change.New == nullptr ? "removed" : change.Old == nullptr ? "added" : "changed");
+    const auto show = [&](const Item* item, std::size_t partCell, const std::vector<std::size_t>& cellOf,
+                          std::uint32_t source) {
+        if (item == nullptr) return;
+        cells[partCell] = Cell::OfReport(item->Part, source);
+        for (std::size_t f = 0; f < item->Extra.size() && f < cellOf.size(); ++f) {
+            if (!item->Extra[f].empty()) cells[cellOf[f]] = Cell::OfReport(item->Extra[f], source);
+        }
+    };
+    show(change.Old, 2, OldCell, 0);
+    show(change.New, 3, NewCell, 1);
 }
 
 std::string Comparison::Summary() const
@@ -174,10 +175,11 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> partNumber;
     const TBomFile* boms[2] = {&oldBom, &newBom};
     std::vector<std::size_t> partOfItem[2];  // by the item's place in its report
+    const PartKeys keys[2] = {PartKeys(columns, 0, shared), PartKeys(columns, 1, shared)};
     for (std::uint32_t r = 0; r < 2; ++r) {
         partOfItem[r].reserve(boms[r]->Items.size());
         for (const Item& item : boms[r]->Items) {
-            PartKey key = PartKey::Of(item, columns, r, shared);
+            PartKey key = keys[r].Of(item);
             auto found = partNumber.find(key);
             if (found == partNumber.end()) {
                 found = partNumber.emplace(std::move(key), parts.size()).first;
@@ -263,10 +265,8 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         byRef.AddColumn("Old " + names[c], Cell::Origin::Report, source);
         byRef.AddColumn("New " + names[c], Cell::Origin::Report, source);
     }
-    for (std::size_t c = 0; c < names.size(); ++c) {
-        byRef.OldField.push_back(columns.FieldOf(0, c));
-        byRef.NewField.push_back(columns.FieldOf(1, c));
-    }
+    for (const std::size_t c : columns.ColumnsOf(0)) byRef.OldCell.push_back(4 + 2 * c);
+    for (const std::size_t c : columns.ColumnsOf(1)) byRef.NewCell.push_back(4 + 2 * c + 1);
     for (const Change& change : changes) {
         if (change.New == nullptr) {
             ++result.Removed;
@@ -283,12 +283,21 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     byPart.AddColumn("Part");
     for (const std::size_t c : shared) byPart.AddColumn(names[c], Cell::Origin::Report, 0);
     for (const char* name : {"Old qty", "New qty", "Difference", "Added", "Removed"}) byPart.AddColumn(name);
+    std::vector<std::pair<std::size_t, std::string_view>> fields;
     for (Part& part : parts) {
         if (part.oldQty == part.newQty) continue;
         ++result.Parts;
         byPart.NewRow();
         byPart.Add(Cell::OfReport(part.first->Part, part.source));
-        for (const std::size_t c : shared) byPart.Add(Cell::OfReport(columns.Field(part.source, *part.first, c), part.source));
+        // Only the fields the item has: the empty columns between cost nothing.
+        keys[part.source].Fields(*part.first, fields);
+        std::size_t filled = 0;
+        for (const auto& [at, field] : fields) {
+            byPart.AddEmpty(at - filled);
+            byPart.Add(Cell::OfReport(field, part.source));
+            filled = at + 1;
+        }
+        byPart.AddEmpty(shared.size() - filled);
         byPart.AddNumber(part.oldQty);
         byPart.AddNumber(part.newQty);
         byPart.AddNumber(part.newQty - part.oldQty);

@@ -32,10 +32,10 @@ public:
     ChangesTable() : FilledTable("Changes") {}
 
     std::vector<Change> Changes;
-    /// For each extra column, the field of an old item and of a new item it shows (npos
-    /// where that report lacks the column).
-    std::vector<std::size_t> OldField;
-    std::vector<std::size_t> NewField;
+    /// For each extra field of the old report and of the new one, the cell of a row that
+    /// shows it: a row costs the fields its items have, however many columns it spans.
+    std::vector<std::size_t> OldCell;
+    std::vector<std::size_t> NewCell;
 
     std::size_t RowCount() const override { return Changes.size(); }
     void Row(std::size_t i, std::vector<Cell>& cells) const override;

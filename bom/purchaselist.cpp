@@ -168,11 +168,13 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
     std::vector<PartLine> lines;
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> lineOf;
     std::vector<RefOfReport> refsOfReport;  // reused from report to report
+    std::vector<PartKeys> keys;
+    for (std::size_t r = 0; r < sources.size(); ++r) keys.emplace_back(columns, r);
     for (std::size_t r = 0; r < sources.size(); ++r) {
         const std::string& report = sources[r].Path;
         refsOfReport.clear();
         for (const Item& item : sources[r].Bom->Items) {
-            const auto [at, added] = lineOf.emplace(PartKey::Of(item, columns, r), lines.size());
+            const auto [at, added] = lineOf.emplace(keys[r].Of(item), lines.size());
             if (added) {
                 PartLine line;
                 line.first = &item;
@@ -253,11 +255,20 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
 
     const bool prefixed = sources.size() > 1;
     std::vector<std::string_view> sorted;  // one report's references of a line, reused
+    std::vector<std::pair<std::size_t, std::string_view>> fields;  // the extra fields of a line, reused
     const auto addLine = [&](PartLine& line) -> Result {
         const auto source = static_cast<std::uint32_t>(line.source);
         table.NewRow();
         table.Add(Cell::OfReport(line.first->Part, source));
-        for (std::size_t c = 0; c < extras; ++c) table.Add(Cell::OfReport(columns.Field(line.source, *line.first, c), source));
+        // Only the fields the item has: the empty columns between cost nothing.
+        keys[line.source].Fields(*line.first, fields);
+        std::size_t filled = 0;
+        for (const auto& [at, field] : fields) {
+            table.AddEmpty(at - filled);
+            table.Add(Cell::OfReport(field, source));
+            filled = at + 1;
+        }
+        table.AddEmpty(extras - filled);
         std::int64_t needed = 0;
         auto perBoard = line.perBoard.begin();
         for (std::size_t r = 0; r < sources.size(); ++r) {

@@ -18,9 +18,15 @@ void FilledTable::AddColumn(std::string name, Cell::Origin from, std::uint32_t s
     columns_.push_back(Cell::Of(Keep(std::move(name)), from, source));
 }
 
+void FilledTable::Add(Cell cell)
+{
+    const std::size_t column = rowWidth_.back()++;
+    if (cell.IsNumber || !cell.Text.empty()) cells_.emplace_back(column, cell);
+}
+
 void FilledTable::AddText(std::string text, Cell::Origin from, std::uint32_t source)
 {
-    cells_.push_back(Cell::Of(Keep(std::move(text)), from, source));
+    Add(text.empty() ? Cell::Of("") : Cell::Of(Keep(std::move(text)), from, source));
 }
 
 void FilledTable::Block(std::size_t i, std::vector<Cell>& cells) const { cells = block_[i]; }
@@ -30,8 +36,8 @@ Cell FilledTable::Column(std::size_t c) const { return columns_[c]; }
 void FilledTable::Row(std::size_t i, std::vector<Cell>& cells) const
 {
     const std::size_t end = i + 1 < rowStart_.size() ? rowStart_[i + 1] : cells_.size();
-    cells.assign(cells_.begin() + static_cast<std::ptrdiff_t>(rowStart_[i]),
-                 cells_.begin() + static_cast<std::ptrdiff_t>(end));
+    cells.assign(rowWidth_[i], Cell::Of(""));
+    for (std::size_t k = rowStart_[i]; k < end; ++k) cells[cells_[k].first] = cells_[k].second;
 }
 
 }  // namespace kelvo

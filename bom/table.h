@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvo {
@@ -66,7 +67,9 @@ public:
 
 /// A table a new output fills as it goes: it owns every text it is given (Add* copy), so
 /// cells may come from anywhere. Cells given as views (Text of a Cell) are not copied:
-/// they must outlive the table (a report's texts, literals).
+/// they must outlive the table (a report's texts, literals). An empty text takes no room:
+/// a row of thousands of empty columns costs what its other cells do (Row gives it back
+/// as an empty text of Kelvo's own, which every writer writes alike).
 class FilledTable : public Table {
 public:
     explicit FilledTable(std::string name) : name_(std::move(name)) {}
@@ -77,11 +80,17 @@ public:
     void AddBlockLine(std::string text, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
     void AddColumn(std::string name, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
     /// Starts a new row; Add* below append cells to it.
-    void NewRow() { rowStart_.push_back(cells_.size()); }
-    void Add(Cell cell) { cells_.push_back(cell); }
+    void NewRow()
+    {
+        rowStart_.push_back(cells_.size());
+        rowWidth_.push_back(0);
+    }
+    void Add(Cell cell);
+    /// n empty texts, at no cost.
+    void AddEmpty(std::size_t n) { rowWidth_.back() += n; }
     /// A text copied into the table.
     void AddText(std::string text, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
-    void AddNumber(std::int64_t number) { cells_.push_back(Cell::OfNumber(number)); }
+    void AddNumber(std::int64_t number) { Add(Cell::OfNumber(number)); }
 
     std::string Name() const override { return name_; }
     std::size_t BlockLines() const override { return block_.size(); }
@@ -98,8 +107,9 @@ private:
     std::string name_;
     std::vector<std::vector<Cell>> block_;
     std::vector<Cell> columns_;
-    std::vector<Cell> cells_;
+    std::vector<std::pair<std::size_t, Cell>> cells_;  // the cells that are not empty texts, by column
     std::vector<std::size_t> rowStart_;
+    std::vector<std::size_t> rowWidth_;  // cells of each row, empty texts included
     std::deque<std::string> kept_;
 };
 

@@ -83,7 +83,8 @@ Undecoded CountUndecoded(const TBomFile& bom, bool utf8, const std::string& enco
         for (const std::string& text : all) texts.Report(text);
     };
     texts.Report(bom.Title);
-    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) texts.Report(bom.ExtraColumnName(j));
+    const std::size_t extraColumns = bom.ExtraColumns();  // a walk over every item
+    for (std::size_t j = 0; j < extraColumns; ++j) texts.Report(bom.ExtraColumnName(j));
     for (const Item& item : bom.Items) {
         texts.Report(item.Part);
         count(item.Refs);
@@ -194,7 +195,8 @@ public:
                 if (cells[c].IsNumber) {
                     Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), format));
                     any = true;
-                } else {
+                } else if (!cells[c].Text.empty() || format != nullptr) {
+                    // An empty text writes nothing: thousands of empty columns cost no decoding.
                     any = Text(sheet, r, c, text.Of(cells[c]), format) || any;
                 }
             }

@@ -172,7 +172,7 @@ TEST_F(TableTest, PartKeysMatchExtraColumnsByNameAndCompareAsThePartsCountList)
     EXPECT_EQ(columns.Field(1, psu.Items[2], 3), "X1");
 
     const auto key = [&](std::size_t r, std::size_t item) {
-        return PartKey::Of((r == 0 ? amp : psu).Items[item], columns, r);
+        return PartKeys(columns, r).Of((r == 0 ? amp : psu).Items[item]);
     };
     // Which items are one part: the same group number.
     const std::pair<PartKey, int> cases[] = {
@@ -192,13 +192,13 @@ TEST_F(TableTest, PartKeysMatchExtraColumnsByNameAndCompareAsThePartsCountList)
     // Within one report the key agrees with the parts-count list's own comparison.
     for (const Item& a : amp.Items) {
         for (const Item& b : amp.Items) {
-            EXPECT_EQ(PartKey::Of(a, columns, 0) == PartKey::Of(b, columns, 0), SamePart(a, b));
+            EXPECT_EQ(PartKeys(columns, 0).Of(a) == PartKeys(columns, 0).Of(b), SamePart(a, b));
         }
     }
 
     // Only the columns both reports have: the MPN no longer tells psu's R3 apart.
     const std::vector<std::size_t> shared = {0, 1, 2};
-    EXPECT_EQ(PartKey::Of(psu.Items[2], columns, 1, shared), PartKey::Of(amp.Items[0], columns, 0, shared));
+    EXPECT_EQ(PartKeys(columns, 1, shared).Of(psu.Items[2]), PartKeys(columns, 0, shared).Of(amp.Items[0]));
 }
 
 }  // namespace
