@@ -27,17 +27,6 @@ struct Part {
     std::vector<std::string_view> removed;
 };
 
-/// The references, comma-separated; they come in natural order.
-std::string Joined(const std::vector<std::string_view>& refs)
-{
-    std::string text;
-    for (const std::string_view ref : refs) {
-        if (!text.empty()) text += ',';
-        text += ref;
-    }
-    return text;
-}
-
 /// The bytes of a key whose byte order is the order of NaturalLess, where two texts equal
 /// but for leading zeros have equal keys, each given to put in turn. A run of digits
 /// becomes '0' (which compares with any other byte as every digit does), the count of its
@@ -158,7 +147,7 @@ std::string Comparison::Summary() const
 }
 
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
-                   std::string_view date)
+                   std::string_view date, bool forWorkbook)
 {
     Comparison result;
     ExtraColumnsByName columns;
@@ -301,9 +290,17 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         byPart.AddNumber(part.oldQty);
         byPart.AddNumber(part.newQty);
         byPart.AddNumber(part.newQty - part.oldQty);
-        // Added references are the new report's texts, removed ones the old report's.
-        byPart.AddText(Joined(part.added), Cell::Origin::Report, 1);
-        byPart.AddText(Joined(part.removed), Cell::Origin::Report, 0);
+        // Added references are the new report's texts, removed ones the old report's; they
+        // come in natural order.
+        for (const bool added : {true, false}) {
+            ReferencesCell refs(forWorkbook);
+            for (const std::string_view ref : added ? part.added : part.removed) refs.Add("", ref);
+            byPart.AddText(refs.Take(), Cell::Origin::Report, added ? 1 : 0);
+            if (refs.Cut()) {
+                result.Cut.push_back(std::string("warning: the ") + (added ? "added" : "removed") +
+                                     " references of part \"" + part.first->Part + "\" are " + refs.CutText());
+            }
+        }
     }
     return result;
 }
@@ -369,10 +366,13 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
         if (options.Workbook) {
             const std::string path = ComparisonWorkbookPath(newPath);
             write(path, true, [&] {
+                // A workbook's cell holds fewer references than a list's field: cut where needed.
+                const Comparison cut = Compare(boms[0], oldPath, boms[1], newPath, date, true);
                 std::vector<Undecoded> undecoded;
-                Result result = WriteWorkbook({&comparison.Changes, &comparison.Quantities},
+                Result result = WriteWorkbook({&cut.Changes, &cut.Quantities},
                                               {{&boms[0], oldPath}, {&boms[1], newPath}}, path, options.Encoding,
                                               undecoded);
+                if (!result) run.Warnings.insert(run.Warnings.end(), cut.Cut.begin(), cut.Cut.end());
                 for (std::size_t r = 0; r < undecoded.size(); ++r) {
                     const std::string warning = UndecodedWarning(undecoded[r], options.Encoding, path);
                     if (!warning.empty()) run.Warnings.push_back(reports[r] + ": " + warning);

@@ -60,6 +60,8 @@ struct Comparison {
     /// One per reference a report states more than once (the first is compared), old
     /// report first.
     std::vector<std::string> Warnings;
+    /// For a workbook: one per Added or Removed cell cut as ReferencesCell cuts it.
+    std::vector<std::string> Cut;
 
     /// "N added, N removed, N changed; N parts with another quantity", and that nothing
     /// differs when nothing does.
@@ -71,9 +73,10 @@ struct Comparison {
 /// and date. A reference is changed when its part text or an extra column both reports
 /// have differs; a column only one report has is shown but changes nothing. The tables
 /// view the reports' texts, the paths and date: they must outlive the result. In the
-/// tables, report texts are of source 0 (old) and 1 (new).
+/// tables, report texts are of source 0 (old) and 1 (new). forWorkbook cuts an Added or
+/// Removed cell longer than a workbook cell holds (ReferencesCell), saying so in Cut.
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
-                   std::string_view date);
+                   std::string_view date, bool forWorkbook = false);
 
 /// Where the comparison of two reports goes: beside the new report, its path without the
 /// extension of its file name, then "Diff.csv" / "Diff.txt" (by reference),

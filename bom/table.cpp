@@ -1,6 +1,61 @@
 #include "table.h"
 
+#include "celltext.h"
+
+#include <algorithm>
+
 namespace kelvo {
+
+namespace {
+
+/// Characters a workbook counts in a text: a UTF-8 text's code points; any other text
+/// becomes at most one character per byte, whatever its code page.
+std::size_t CellCharacters(std::string_view text)
+{
+    if (!IsUtf8(text)) return text.size();
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+}  // namespace
+
+void ReferencesCell::Add(std::string_view prefix, std::string_view ref)
+{
+    const std::size_t before = text_.size();
+    if (!text_.empty()) text_ += ',';
+    text_ += prefix;
+    text_ += ref;
+    ++count_;
+    if (!forWorkbook_) return;
+    const std::string_view piece = std::string_view(text_).substr(before);
+    ascii_ = ascii_ && std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    characters_ += CellCharacters(piece);
+    // ",..." must still fit after the last reference kept.
+    if (fitEnd_ != std::string::npos) return;
+    if (characters_ + 4 > MaxCharacters) {
+        fitEnd_ = before;
+    } else {
+        fit_ = count_;
+    }
+}
+
+std::string ReferencesCell::Take()
+{
+    shown_ = count_;
+    if (forWorkbook_ && characters_ > MaxCharacters) {
+        cutAfter_ = fitEnd_;
+        shown_ = fit_;
+        text_.resize(fitEnd_);
+        text_ += fitEnd_ > 0 ? ",..." : "...";
+    }
+    return std::move(text_);
+}
+
+std::string ReferencesCell::CutText() const
+{
+    return "cut after " + std::to_string(shown_) + " of " + std::to_string(count_) + ": a workbook cell holds " +
+           std::to_string(MaxCharacters) + " characters";
+}
 
 std::string_view FilledTable::Keep(std::string text)
 {

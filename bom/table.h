@@ -65,6 +65,41 @@ public:
     virtual void Row(std::size_t i, std::vector<Cell>& cells) const = 0;
 };
 
+/// The references of a cell, comma-separated. For a workbook, whose cells hold 32,767
+/// characters, a longer list ends at the last whole reference that leaves room for ",...",
+/// then ",..." ("..." when not even the first fits): the purchase list's References and
+/// the comparison's Added and Removed cells alike.
+class ReferencesCell {
+public:
+    static constexpr std::size_t MaxCharacters = 32767;  ///< the most a workbook cell holds
+
+    explicit ReferencesCell(bool forWorkbook) : forWorkbook_(forWorkbook) {}
+
+    /// Adds a reference, prefix before it ("amp:" in a purchase list of several reports).
+    void Add(std::string_view prefix, std::string_view ref);
+    /// Whether every character of the text is ASCII (counted for a workbook only).
+    bool Ascii() const { return ascii_; }
+    /// The text, cut where a workbook needs it.
+    std::string Take();
+    /// After Take: whether it was cut, how many references it shows, how many there are.
+    bool Cut() const { return cutAfter_ != std::string::npos; }
+    std::size_t Shown() const { return shown_; }
+    std::size_t Count() const { return count_; }
+    /// "cut after N of M: a workbook cell holds 32767 characters", for a warning.
+    std::string CutText() const;
+
+private:
+    bool forWorkbook_;
+    std::string text_;
+    std::size_t characters_ = 0;
+    std::size_t count_ = 0;
+    std::size_t fit_ = 0;                     // references that fit with ",..." after them
+    std::size_t fitEnd_ = std::string::npos;  // where the first reference that does not fit begins
+    std::size_t cutAfter_ = std::string::npos;
+    std::size_t shown_ = 0;
+    bool ascii_ = true;
+};
+
 /// A table a new output fills as it goes: it owns every text it is given (Add* copy), so
 /// cells may come from anywhere. Cells given as views (Text of a Cell) are not copied:
 /// they must outlive the table (a report's texts, literals). An empty text takes no room:
