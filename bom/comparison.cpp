@@ -340,7 +340,12 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
     try {
         const std::string date = NowText();
         const Comparison comparison = Compare(boms[0], oldPath, boms[1], newPath, date);
-        run.Warnings = comparison.Warnings;
+        // "No differences" between a file and itself is true but not what was meant: the
+        // user picked the same report twice, under two names or one.
+        if (guard.Id(0) == guard.Id(1)) {
+            run.Warnings.push_back("warning: " + oldPath + " and " + newPath + " are the same report");
+        }
+        run.Warnings.insert(run.Warnings.end(), comparison.Warnings.begin(), comparison.Warnings.end());
         const auto write = [&](const std::string& path, bool workbook, auto&& writer) {
             Result result;
             if (std::string harm = guard.Harm(path, 1, workbook ? "the workbook" : "the list"); !harm.empty()) {

@@ -105,6 +105,8 @@ struct ComparisonRun {
 /// the workbook) beside the new report, each replacing an older one only once complete,
 /// none in use by a spreadsheet program, none ever over either report. A report that
 /// cannot be read fails with its own failure (both are tried) and nothing is written.
+/// Both names reaching the same file (the same path, a link, another name) is compared
+/// and written as any pair, with a warning first that says so.
 ComparisonRun CompareReports(const std::string& oldPath, const std::string& newPath, const CompareOptions& options);
 
 }  // namespace kelvo
