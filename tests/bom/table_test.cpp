@@ -201,5 +201,28 @@ TEST_F(TableTest, PartKeysMatchExtraColumnsByNameAndCompareAsThePartsCountList)
     EXPECT_EQ(PartKeys(columns, 1, shared).Of(psu.Items[2]), PartKeys(columns, 0, shared).Of(amp.Items[0]));
 }
 
+TEST_F(TableTest, APartKeyHoldsOnlyTheFieldsItsItemHas)
+{
+    // One item of 16,384 extra fields makes as many columns; the other items have one or none.
+    std::string text = "WIDE\r\n1\t1\tX1\twide";
+    for (std::size_t f = 0; f < Table::MaxColumns; ++f) text += "\tv";
+    text += "\r\n2\t1\tR2\t10k\r\n3\t1\tR3\t10k" + std::string(100, '\t') + "x\r\n";
+    TBomFile wide;
+    ASSERT_EQ(Text(wide.Parse(text)), "");
+    ExtraColumnsByName columns;
+    columns.Add(wide);
+    ASSERT_EQ(columns.Names().size(), Table::MaxColumns);
+    std::vector<std::size_t> all(Table::MaxColumns);
+    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
+    for (const PartKeys& keys : {PartKeys(columns, 0), PartKeys(columns, 0, all)}) {
+        const PartKey none = keys.Of(wide.Items[1]);
+        EXPECT_EQ(none, (PartKey{"10k", {}}));
+        EXPECT_LT(none.Extra.capacity(), 64u) << "no room kept for the columns the item lacks";
+        const PartKey one = keys.Of(wide.Items[2]);
+        EXPECT_LT(one.Extra.capacity(), 64u);
+        EXPECT_NE(one, none);
+    }
+}
+
 }  // namespace
 }  // namespace kelvo
