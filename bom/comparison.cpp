@@ -8,6 +8,7 @@
 #include "writers.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -164,11 +165,13 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> partNumber;
     const TBomFile* boms[2] = {&oldBom, &newBom};
     std::vector<std::size_t> partOfItem[2];  // by the item's place in its report
-    const PartKeys keys[2] = {PartKeys(columns, 0, shared), PartKeys(columns, 1, shared)};
+    // Shared with the by-part table, which makes a part's fields when its row is written.
+    const auto keys = std::make_shared<const std::vector<PartKeys>>(
+        std::vector<PartKeys>{PartKeys(columns, 0, shared), PartKeys(columns, 1, shared)});
     for (std::uint32_t r = 0; r < 2; ++r) {
         partOfItem[r].reserve(boms[r]->Items.size());
         for (const Item& item : boms[r]->Items) {
-            PartKey key = keys[r].Of(item);
+            PartKey key = (*keys)[r].Of(item);
             auto found = partNumber.find(key);
             if (found == partNumber.end()) {
                 found = partNumber.emplace(std::move(key), parts.size()).first;
@@ -272,21 +275,18 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     byPart.AddColumn("Part");
     for (const std::size_t c : shared) byPart.AddColumn(names[c], Cell::Origin::Report, 0);
     for (const char* name : {"Old qty", "New qty", "Difference", "Added", "Removed"}) byPart.AddColumn(name);
-    std::vector<std::pair<std::size_t, std::string_view>> fields;
     for (Part& part : parts) {
         if (part.oldQty == part.newQty) continue;
         ++result.Parts;
         byPart.NewRow();
         byPart.Add(Cell::OfReport(part.first->Part, part.source));
-        // Only the fields the item has: the empty columns between cost nothing.
-        keys[part.source].Fields(*part.first, fields);
-        std::size_t filled = 0;
-        for (const auto& [at, field] : fields) {
-            byPart.AddEmpty(at - filled);
-            byPart.Add(Cell::OfReport(field, part.source));
-            filled = at + 1;
-        }
-        byPart.AddEmpty(shared.size() - filled);
+        // The fields of the item, made when the row is written.
+        byPart.AddMade(shared.size(), [keys, item = part.first, source = part.source](std::vector<Cell>& cells,
+                                                                                          std::size_t at) {
+            std::vector<std::pair<std::size_t, std::string_view>> fields;
+            (*keys)[source].Fields(*item, fields);
+            for (const auto& [place, field] : fields) cells[at + place] = Cell::OfReport(field, source);
+        });
         byPart.AddNumber(part.oldQty);
         byPart.AddNumber(part.newQty);
         byPart.AddNumber(part.newQty - part.oldQty);

@@ -159,13 +159,15 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
     std::vector<PartLine> lines;
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> lineOf;
     std::vector<RefOfReport> refsOfReport;  // reused from report to report
-    std::vector<PartKeys> keys;
-    for (std::size_t r = 0; r < sources.size(); ++r) keys.emplace_back(columns, r);
+    // Shared with the table, which makes a line's fields when its row is written.
+    auto madeKeys = std::make_shared<std::vector<PartKeys>>();
+    for (std::size_t r = 0; r < sources.size(); ++r) madeKeys->emplace_back(columns, r);
+    const std::shared_ptr<const std::vector<PartKeys>> keys = madeKeys;
     for (std::size_t r = 0; r < sources.size(); ++r) {
         const std::string& report = sources[r].Path;
         refsOfReport.clear();
         for (const Item& item : sources[r].Bom->Items) {
-            const auto [at, added] = lineOf.emplace(keys[r].Of(item), lines.size());
+            const auto [at, added] = lineOf.emplace((*keys)[r].Of(item), lines.size());
             if (added) {
                 PartLine line;
                 line.first = &item;
@@ -246,20 +248,16 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
 
     const bool prefixed = sources.size() > 1;
     std::vector<std::string_view> sorted;  // one report's references of a line, reused
-    std::vector<std::pair<std::size_t, std::string_view>> fields;  // the extra fields of a line, reused
     const auto addLine = [&](PartLine& line) -> Result {
         const auto source = static_cast<std::uint32_t>(line.source);
         table.NewRow();
         table.Add(Cell::OfReport(line.first->Part, source));
-        // Only the fields the item has: the empty columns between cost nothing.
-        keys[line.source].Fields(*line.first, fields);
-        std::size_t filled = 0;
-        for (const auto& [at, field] : fields) {
-            table.AddEmpty(at - filled);
-            table.Add(Cell::OfReport(field, source));
-            filled = at + 1;
-        }
-        table.AddEmpty(extras - filled);
+        // The fields of the item, made when the row is written.
+        table.AddMade(extras, [keys, item = line.first, source](std::vector<Cell>& cells, std::size_t at) {
+            std::vector<std::pair<std::size_t, std::string_view>> fields;
+            (*keys)[source].Fields(*item, fields);
+            for (const auto& [place, field] : fields) cells[at + place] = Cell::OfReport(field, source);
+        });
         std::int64_t needed = 0;
         auto perBoard = line.perBoard.begin();
         for (std::size_t r = 0; r < sources.size(); ++r) {

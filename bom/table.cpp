@@ -79,6 +79,12 @@ void FilledTable::Add(Cell cell)
     if (cell.IsNumber || !cell.Text.empty()) cells_.emplace_back(column, cell);
 }
 
+void FilledTable::AddMade(std::size_t n, std::function<void(std::vector<Cell>& cells, std::size_t at)> make)
+{
+    made_.push_back({rowStart_.size() - 1, rowWidth_.back(), std::move(make)});
+    rowWidth_.back() += n;
+}
+
 void FilledTable::AddText(std::string text, Cell::Origin from, std::uint32_t source)
 {
     Add(text.empty() ? Cell::Of("") : Cell::Of(Keep(std::move(text)), from, source));
@@ -93,6 +99,8 @@ void FilledTable::Row(std::size_t i, std::vector<Cell>& cells) const
     const std::size_t end = i + 1 < rowStart_.size() ? rowStart_[i + 1] : cells_.size();
     cells.assign(rowWidth_[i], Cell::Of(""));
     for (std::size_t k = rowStart_[i]; k < end; ++k) cells[cells_[k].first] = cells_[k].second;
+    const auto first = std::lower_bound(made_.begin(), made_.end(), i, [](const Made& m, std::size_t row) { return m.row < row; });
+    for (auto m = first; m != made_.end() && m->row == i; ++m) m->make(cells, m->at);
 }
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -123,6 +124,10 @@ public:
     void Add(Cell cell);
     /// n empty texts, at no cost.
     void AddEmpty(std::size_t n) { rowWidth_.back() += n; }
+    /// n cells made only when the row is asked for: make fills those of them that are not
+    /// empty, cells[at] to cells[at + n - 1] (empty texts until then). For a run of a
+    /// report's fields, which a table holding them all would hold as many times over.
+    void AddMade(std::size_t n, std::function<void(std::vector<Cell>& cells, std::size_t at)> make);
     /// A text copied into the table.
     void AddText(std::string text, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
     void AddNumber(std::int64_t number) { Add(Cell::OfNumber(number)); }
@@ -145,6 +150,12 @@ private:
     std::vector<std::pair<std::size_t, Cell>> cells_;  // the cells that are not empty texts, by column
     std::vector<std::size_t> rowStart_;
     std::vector<std::size_t> rowWidth_;  // cells of each row, empty texts included
+    struct Made {
+        std::size_t row;
+        std::size_t at;
+        std::function<void(std::vector<Cell>&, std::size_t)> make;
+    };
+    std::vector<Made> made_;  // in row order
     std::deque<std::string> kept_;
 };
 
