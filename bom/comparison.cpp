@@ -122,7 +122,14 @@ std::string ListPath(const std::string& newPath, const std::string& delimiter, c
 void ChangesTable::Row(std::size_t i, std::vector<Cell>& cells) const
 {
     const Change& change = Changes[i];
-    cells.assign(ColumnCount(), Cell::Of(""));
+    std::size_t width = 4;
+    for (const auto& [item, cellOf] : {std::pair(change.Old, &OldCell), std::pair(change.New, &NewCell)}) {
+        if (item == nullptr) continue;
+        for (std::size_t f = 0; f < item->Extra.size() && f < cellOf->size(); ++f) {
+            if (!item->Extra[f].empty()) width = std::max(width, (*cellOf)[f] + 1);
+        }
+    }
+    cells.assign(width, Cell::Of(""));
     // A reference is a text of whichever report has it; both have the same bytes.
     cells[0] = Cell::OfReport(change.Ref, change.Old != nullptr ? 0 : 1);
     cells[1] = Cell::Of(change.New == nullptr ? "removed" : change.Old == nullptr ? "added" : "changed");

@@ -38,7 +38,9 @@ public:
     std::vector<std::size_t> NewCell;
 
     std::size_t RowCount() const override { return Changes.size(); }
+    /// The cells up to the last that is not empty: a list pads the row to its columns.
     void Row(std::size_t i, std::vector<Cell>& cells) const override;
+    bool Padded() const override { return true; }
 };
 
 /// The comparison of an old and a new report, as data: the two tables, the counts the

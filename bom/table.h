@@ -64,6 +64,9 @@ public:
     /// The cells of row i: at most ColumnCount() of them (fewer leave the rest empty).
     /// Fills cells anew, reusing its storage.
     virtual void Row(std::size_t i, std::vector<Cell>& cells) const = 0;
+    /// Whether a delimited list writes each row as wide as the column header line, the
+    /// empty fields a row leaves out included; else a row ends at its last cell.
+    virtual bool Padded() const { return false; }
 };
 
 /// The references of a cell, comma-separated. For a workbook, whose cells hold 32,767
