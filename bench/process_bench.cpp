@@ -3,6 +3,10 @@
 // kelvo-convert call on 1,000 reports of 200 references, and one on a report of 9,999.
 // And the comparison of two revisions of 9,999 references each, every reference
 // differing (each with another part, or each renamed), against converting one of them.
+// And a wide pair (one item of 8,000 extra fields, then 9,998 items of distinct parts,
+// 218 KiB each) compared and made a purchase list of, with the peak resident memory of
+// kelvo-convert as the counter peak_MiB: it grows with the reports' bytes, not with
+// items times columns.
 // The files live on tmpfs (/dev/shm), so that the disk does not decide. Run with
 // --benchmark_repetitions=10 --benchmark_report_aggregates_only=true for medians.
 
@@ -12,10 +16,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 
 /// Runs the program with the arguments in the folder, its output to /dev/null; aborts
-/// unless it succeeds.
-void Run(const std::vector<std::string>& command, const fs::path& folder)
+/// unless it succeeds. Returns its peak resident memory in KiB.
+long Run(const std::vector<std::string>& command, const fs::path& folder)
 {
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -45,7 +51,9 @@ void Run(const std::vector<std::string>& command, const fs::path& folder)
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    return usage.ru_maxrss;
 }
 
 /// A folder of reports on tmpfs, and the sizes of the lists kelvo-convert writes for them.
@@ -126,6 +134,48 @@ Revisions& EveryReferenceRenamed()
     return revisions;
 }
 
+/// Two reports of one item of 8,000 extra fields, then 9,998 items of distinct parts.
+Revisions& WidePair()
+{
+    static Revisions revisions("wide", "");
+    static const bool written = [] {
+        for (const char* name : {"old", "new"}) {
+            std::string text = std::string("W\r\n\r\n1\t1\tX1\twide") + name;
+            for (int f = 0; f < 8000; ++f) text += "\tv";
+            text += "\r\n";
+            for (int i = 2; i < 10000; ++i) {
+                text += std::to_string(i) + "\t1\tR" + std::to_string(i) + "\tp" + name + std::to_string(i) + "\r\n";
+            }
+            std::ofstream(revisions.folder / (std::string(name) + ".BOM"), std::ios::binary) << text;
+        }
+        return true;
+    }();
+    (void)written;
+    return revisions;
+}
+
+/// Runs the command once per iteration, the largest peak resident memory as peak_MiB.
+void RunWide(benchmark::State& state, const std::vector<std::string>& command)
+{
+    long peak = 0;
+    for (auto _ : state) peak = std::max(peak, Run(command, WidePair().folder));
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+}
+
+void BM_CompareWidePair(benchmark::State& state) { RunWide(state, WidePair().Compare()); }
+void BM_CompareWidePairWorkbook(benchmark::State& state)
+{
+    RunWide(state, {KELVO_CONVERT, "--compare", "-x", "old.BOM", "new.BOM"});
+}
+void BM_PurchaseListWidePair(benchmark::State& state)
+{
+    RunWide(state, {KELVO_CONVERT, "--purchase-list", "build.csv", "old.BOM", "new.BOM"});
+}
+void BM_PurchaseListWidePairWorkbook(benchmark::State& state)
+{
+    RunWide(state, {KELVO_CONVERT, "--purchase-list", "build.xlsx", "old.BOM", "new.BOM"});
+}
+
 void BM_CompareEveryPartChanged(benchmark::State& state)
 {
     for (auto _ : state) Run(EveryPartChanged().Compare(), EveryPartChanged().folder);
@@ -158,6 +208,10 @@ BENCHMARK(BM_BigReportKelvo)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BigReportFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CompareEveryPartChanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CompareEveryReferenceRenamed)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CompareWidePair)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompareWidePairWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PurchaseListWidePair)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PurchaseListWidePairWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

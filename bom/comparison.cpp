@@ -8,6 +8,7 @@
 #include "writers.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -26,17 +27,6 @@ struct Part {
     std::vector<std::string_view> added;
     std::vector<std::string_view> removed;
 };
-
-/// The references, comma-separated; they come in natural order.
-std::string Joined(const std::vector<std::string_view>& refs)
-{
-    std::string text;
-    for (const std::string_view ref : refs) {
-        if (!text.empty()) text += ',';
-        text += ref;
-    }
-    return text;
-}
 
 /// The bytes of a key whose byte order is the order of NaturalLess, where two texts equal
 /// but for leading zeros have equal keys, each given to put in turn. A run of digits
@@ -132,19 +122,27 @@ std::string ListPath(const std::string& newPath, const std::string& delimiter, c
 void ChangesTable::Row(std::size_t i, std::vector<Cell>& cells) const
 {
     const Change& change = Changes[i];
-    const auto field = [](const Item* item, std::size_t f) {
-        return item != nullptr && f < item->Extra.size() ? std::string_view(item->Extra[f]) : std::string_view();
-    };
-    cells.clear();
-    // A reference is a text of whichever report has it; both have the same bytes.
-    cells.push_back(Cell::OfReport(change.Ref, change.Old != nullptr ? 0 : 1));
-    cells.push_back(Cell::Of(change.New == nullptr ? "removed" : change.Old == nullptr ? "added" : "changed"));
-    cells.push_back(Cell::OfReport(change.Old != nullptr ? std::string_view(change.Old->Part) : "", 0));
-    cells.push_back(Cell::OfReport(change.New != nullptr ? std::string_view(change.New->Part) : "", 1));
-    for (std::size_t c = 0; c < OldField.size(); ++c) {
-        cells.push_back(Cell::OfReport(field(change.Old, OldField[c]), 0));
-        cells.push_back(Cell::OfReport(field(change.New, NewField[c]), 1));
+    std::size_t width = 4;
+    for (const auto& [item, cellOf] : {std::pair(change.Old, &OldCell), std::pair(change.New, &NewCell)}) {
+        if (item == nullptr) continue;
+        for (std::size_t f = 0; f < item->Extra.size() && f < cellOf->size(); ++f) {
+            if (!item->Extra[f].empty()) width = std::max(width, (*cellOf)[f] + 1);
+        }
     }
+    cells.assign(width, Cell::Of(""));
+    // A reference is a text of whichever report has it; both have the same bytes.
+    cells[0] = Cell::OfReport(change.Ref, change.Old != nullptr ? 0 : 1);
+    cells[1] = Cell::Of(change.New == nullptr ? "removed" : change.Old == nullptr ? "added" : "changed");
+    const auto show = [&](const Item* item, std::size_t partCell, const std::vector<std::size_t>& cellOf,
+                          std::uint32_t source) {
+        if (item == nullptr) return;
+        cells[partCell] = Cell::OfReport(item->Part, source);
+        for (std::size_t f = 0; f < item->Extra.size() && f < cellOf.size(); ++f) {
+            if (!item->Extra[f].empty()) cells[cellOf[f]] = Cell::OfReport(item->Extra[f], source);
+        }
+    };
+    show(change.Old, 2, OldCell, 0);
+    show(change.New, 3, NewCell, 1);
 }
 
 std::string Comparison::Summary() const
@@ -157,7 +155,7 @@ std::string Comparison::Summary() const
 }
 
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
-                   std::string_view date)
+                   std::string_view date, bool forWorkbook)
 {
     Comparison result;
     ExtraColumnsByName columns;
@@ -174,10 +172,13 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> partNumber;
     const TBomFile* boms[2] = {&oldBom, &newBom};
     std::vector<std::size_t> partOfItem[2];  // by the item's place in its report
+    // Shared with the by-part table, which makes a part's fields when its row is written.
+    const auto keys = std::make_shared<const std::vector<PartKeys>>(
+        std::vector<PartKeys>{PartKeys(columns, 0, shared), PartKeys(columns, 1, shared)});
     for (std::uint32_t r = 0; r < 2; ++r) {
         partOfItem[r].reserve(boms[r]->Items.size());
         for (const Item& item : boms[r]->Items) {
-            PartKey key = PartKey::Of(item, columns, r, shared);
+            PartKey key = (*keys)[r].Of(item);
             auto found = partNumber.find(key);
             if (found == partNumber.end()) {
                 found = partNumber.emplace(std::move(key), parts.size()).first;
@@ -263,10 +264,8 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         byRef.AddColumn("Old " + names[c], Cell::Origin::Report, source);
         byRef.AddColumn("New " + names[c], Cell::Origin::Report, source);
     }
-    for (std::size_t c = 0; c < names.size(); ++c) {
-        byRef.OldField.push_back(columns.FieldOf(0, c));
-        byRef.NewField.push_back(columns.FieldOf(1, c));
-    }
+    for (const std::size_t c : columns.ColumnsOf(0)) byRef.OldCell.push_back(4 + 2 * c);
+    for (const std::size_t c : columns.ColumnsOf(1)) byRef.NewCell.push_back(4 + 2 * c + 1);
     for (const Change& change : changes) {
         if (change.New == nullptr) {
             ++result.Removed;
@@ -288,13 +287,27 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         ++result.Parts;
         byPart.NewRow();
         byPart.Add(Cell::OfReport(part.first->Part, part.source));
-        for (const std::size_t c : shared) byPart.Add(Cell::OfReport(columns.Field(part.source, *part.first, c), part.source));
+        // The fields of the item, made when the row is written.
+        byPart.AddMade(shared.size(), [keys, item = part.first, source = part.source](std::vector<Cell>& cells,
+                                                                                          std::size_t at) {
+            std::vector<std::pair<std::size_t, std::string_view>> fields;
+            (*keys)[source].Fields(*item, fields);
+            for (const auto& [place, field] : fields) cells[at + place] = Cell::OfReport(field, source);
+        });
         byPart.AddNumber(part.oldQty);
         byPart.AddNumber(part.newQty);
         byPart.AddNumber(part.newQty - part.oldQty);
-        // Added references are the new report's texts, removed ones the old report's.
-        byPart.AddText(Joined(part.added), Cell::Origin::Report, 1);
-        byPart.AddText(Joined(part.removed), Cell::Origin::Report, 0);
+        // Added references are the new report's texts, removed ones the old report's; they
+        // come in natural order.
+        for (const bool added : {true, false}) {
+            ReferencesCell refs(forWorkbook);
+            for (const std::string_view ref : added ? part.added : part.removed) refs.Add("", ref);
+            byPart.AddText(refs.Take(), Cell::Origin::Report, added ? 1 : 0);
+            if (refs.Cut()) {
+                result.Cut.push_back(std::string("warning: the ") + (added ? "added" : "removed") +
+                                     " references of part \"" + part.first->Part + "\" are " + refs.CutText());
+            }
+        }
     }
     return result;
 }
@@ -334,7 +347,12 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
     try {
         const std::string date = NowText();
         const Comparison comparison = Compare(boms[0], oldPath, boms[1], newPath, date);
-        run.Warnings = comparison.Warnings;
+        // "No differences" between a file and itself is true but not what was meant: the
+        // user picked the same report twice, under two names or one.
+        if (guard.Id(0) == guard.Id(1)) {
+            run.Warnings.push_back("warning: " + oldPath + " and " + newPath + " are the same report");
+        }
+        run.Warnings.insert(run.Warnings.end(), comparison.Warnings.begin(), comparison.Warnings.end());
         const auto write = [&](const std::string& path, bool workbook, auto&& writer) {
             Result result;
             if (std::string harm = guard.Harm(path, 1, workbook ? "the workbook" : "the list"); !harm.empty()) {
@@ -360,10 +378,13 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
         if (options.Workbook) {
             const std::string path = ComparisonWorkbookPath(newPath);
             write(path, true, [&] {
+                // A workbook's cell holds fewer references than a list's field: cut where needed.
+                const Comparison cut = Compare(boms[0], oldPath, boms[1], newPath, date, true);
                 std::vector<Undecoded> undecoded;
-                Result result = WriteWorkbook({&comparison.Changes, &comparison.Quantities},
+                Result result = WriteWorkbook({&cut.Changes, &cut.Quantities},
                                               {{&boms[0], oldPath}, {&boms[1], newPath}}, path, options.Encoding,
                                               undecoded);
+                if (!result) run.Warnings.insert(run.Warnings.end(), cut.Cut.begin(), cut.Cut.end());
                 for (std::size_t r = 0; r < undecoded.size(); ++r) {
                     const std::string warning = UndecodedWarning(undecoded[r], options.Encoding, path);
                     if (!warning.empty()) run.Warnings.push_back(reports[r] + ": " + warning);

@@ -32,13 +32,15 @@ public:
     ChangesTable() : FilledTable("Changes") {}
 
     std::vector<Change> Changes;
-    /// For each extra column, the field of an old item and of a new item it shows (npos
-    /// where that report lacks the column).
-    std::vector<std::size_t> OldField;
-    std::vector<std::size_t> NewField;
+    /// For each extra field of the old report and of the new one, the cell of a row that
+    /// shows it: a row costs the fields its items have, however many columns it spans.
+    std::vector<std::size_t> OldCell;
+    std::vector<std::size_t> NewCell;
 
     std::size_t RowCount() const override { return Changes.size(); }
+    /// The cells up to the last that is not empty: a list pads the row to its columns.
     void Row(std::size_t i, std::vector<Cell>& cells) const override;
+    bool Padded() const override { return true; }
 };
 
 /// The comparison of an old and a new report, as data: the two tables, the counts the
@@ -60,6 +62,8 @@ struct Comparison {
     /// One per reference a report states more than once (the first is compared), old
     /// report first.
     std::vector<std::string> Warnings;
+    /// For a workbook: one per Added or Removed cell cut as ReferencesCell cuts it.
+    std::vector<std::string> Cut;
 
     /// "N added, N removed, N changed; N parts with another quantity", and that nothing
     /// differs when nothing does.
@@ -71,9 +75,10 @@ struct Comparison {
 /// and date. A reference is changed when its part text or an extra column both reports
 /// have differs; a column only one report has is shown but changes nothing. The tables
 /// view the reports' texts, the paths and date: they must outlive the result. In the
-/// tables, report texts are of source 0 (old) and 1 (new).
+/// tables, report texts are of source 0 (old) and 1 (new). forWorkbook cuts an Added or
+/// Removed cell longer than a workbook cell holds (ReferencesCell), saying so in Cut.
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
-                   std::string_view date);
+                   std::string_view date, bool forWorkbook = false);
 
 /// Where the comparison of two reports goes: beside the new report, its path without the
 /// extension of its file name, then "Diff.csv" / "Diff.txt" (by reference),
@@ -102,6 +107,8 @@ struct ComparisonRun {
 /// the workbook) beside the new report, each replacing an older one only once complete,
 /// none in use by a spreadsheet program, none ever over either report. A report that
 /// cannot be read fails with its own failure (both are tried) and nothing is written.
+/// Both names reaching the same file (the same path, a link, another name) is compared
+/// and written as any pair, with a warning first that says so.
 ComparisonRun CompareReports(const std::string& oldPath, const std::string& newPath, const CompareOptions& options);
 
 }  // namespace kelvo

@@ -18,9 +18,11 @@ bool SamePart(const Item& a, const Item& b) { return a.Part == b.Part && SameExt
 
 std::size_t ExtraColumnsByName::Add(const TBomFile& bom)
 {
-    std::vector<std::size_t> fields(names_.size(), std::string_view::npos);
+    std::vector<std::size_t> columns;
+    std::unordered_map<std::size_t, std::size_t> fields;
     std::unordered_map<std::string, std::size_t> seen;  // how often this report had each name
-    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) {
+    const std::size_t extraColumns = bom.ExtraColumns();  // a walk over every item
+    for (std::size_t j = 0; j < extraColumns; ++j) {
         std::string name = bom.ExtraColumnName(j);
         // The n-th column of this name in this report is the n-th of the name so far, or new.
         std::vector<std::size_t>& same = columnsNamed_[name];
@@ -28,12 +30,19 @@ std::size_t ExtraColumnsByName::Add(const TBomFile& bom)
         if (n == same.size()) {
             same.push_back(names_.size());
             names_.push_back(std::move(name));
-            fields.push_back(std::string_view::npos);
         }
-        fields[same[n]] = j;
+        columns.push_back(same[n]);
+        fields.emplace(same[n], j);
     }
-    fields_.push_back(std::move(fields));
-    return fields_.size() - 1;
+    columnOf_.push_back(std::move(columns));
+    fieldOf_.push_back(std::move(fields));
+    return columnOf_.size() - 1;
+}
+
+std::size_t ExtraColumnsByName::FieldOf(std::size_t r, std::size_t c) const
+{
+    const auto found = fieldOf_[r].find(c);
+    return found != fieldOf_[r].end() ? found->second : std::string_view::npos;
 }
 
 std::string_view ExtraColumnsByName::Field(std::size_t r, const Item& item, std::size_t c) const
@@ -42,33 +51,62 @@ std::string_view ExtraColumnsByName::Field(std::size_t r, const Item& item, std:
     return field < item.Extra.size() ? std::string_view(item.Extra[field]) : std::string_view();
 }
 
-PartKey PartKey::Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r)
+PartKeys::PartKeys(const ExtraColumnsByName& columns, std::size_t r)
 {
-    std::vector<std::size_t> all(columns.Names().size());
-    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
-    return Of(item, columns, r, all);
+    const std::vector<std::size_t>& columnOf = columns.ColumnsOf(r);
+    place_.reserve(columnOf.size());
+    for (const std::size_t c : columnOf) {
+        rising_ = rising_ && (place_.empty() || c > place_.back());
+        place_.push_back(static_cast<std::uint32_t>(c));
+    }
 }
 
-PartKey PartKey::Of(const Item& item, const ExtraColumnsByName& columns, std::size_t r,
-                    const std::vector<std::size_t>& which)
+PartKeys::PartKeys(const ExtraColumnsByName& columns, std::size_t r, const std::vector<std::size_t>& which)
+    : place_(columns.ColumnsOf(r).size(), none)
+{
+    for (std::size_t at = 0; at < which.size(); ++at) {
+        const std::size_t field = columns.FieldOf(r, which[at]);
+        if (field != std::string_view::npos) place_[field] = static_cast<std::uint32_t>(at);
+    }
+    std::uint32_t last = 0;
+    bool any = false;
+    for (const std::uint32_t place : place_) {
+        if (place == none) continue;
+        rising_ = rising_ && (!any || place > last);
+        last = place;
+        any = true;
+    }
+}
+
+void PartKeys::Fields(const Item& item, std::vector<std::pair<std::size_t, std::string_view>>& fields) const
+{
+    fields.clear();
+    const std::size_t count = std::min(item.Extra.size(), place_.size());
+    for (std::size_t f = 0; f < count; ++f) {
+        if (place_[f] != none && !item.Extra[f].empty()) fields.emplace_back(place_[f], item.Extra[f]);
+    }
+    // Columns matched by name in another order than this report's: sorted by place.
+    if (!rising_) std::sort(fields.begin(), fields.end());
+}
+
+PartKey PartKeys::Of(const Item& item) const
 {
     PartKey key{item.Part, {}};
-    key.Extra.reserve(which.size());
-    for (const std::size_t c : which) key.Extra.emplace_back(columns.Field(r, item, c));
-    while (!key.Extra.empty() && key.Extra.back().empty()) key.Extra.pop_back();
+    std::vector<std::pair<std::size_t, std::string_view>> fields;
+    Fields(item, fields);
+    for (const auto& [at, field] : fields) {
+        const auto place = static_cast<std::uint32_t>(at);
+        const auto size = static_cast<std::uint32_t>(field.size());
+        key.Extra.append(reinterpret_cast<const char*>(&place), sizeof place);
+        key.Extra.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.Extra += field;
+    }
     return key;
 }
 
 std::size_t PartKey::Hash::operator()(const PartKey& key) const
 {
-    // Trailing empty fields do not count, as == ignores them.
-    std::size_t end = key.Extra.size();
-    while (end > 0 && key.Extra[end - 1].empty()) --end;
-    std::size_t hash = std::hash<std::string>()(key.Part);
-    for (std::size_t i = 0; i < end; ++i) {
-        hash = hash * 1000003u ^ std::hash<std::string>()(key.Extra[i]) ^ (i + 1);
-    }
-    return hash;
+    return std::hash<std::string>()(key.Part) * 1000003u ^ std::hash<std::string>()(key.Extra);
 }
 
 void ListTable::Block(std::size_t line, std::vector<Cell>& cells) const

@@ -51,15 +51,6 @@ const std::array<std::array<std::string_view, 3>, 6> notFittedPhrases = {{
     {"no", "load", ""},
 }};
 
-/// Characters a workbook counts in a text: a UTF-8 text's code points; any other text
-/// becomes at most one character per byte, whatever its code page.
-std::size_t CellCharacters(std::string_view text)
-{
-    if (!IsUtf8(text)) return text.size();
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
-}
-
 std::string PlainNumber(std::int64_t n) { return std::to_string(n); }
 
 /// One line of the purchase list while it is gathered.
@@ -169,11 +160,15 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
     std::vector<PartLine> lines;
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> lineOf;
     std::vector<RefOfReport> refsOfReport;  // reused from report to report
+    // Shared with the table, which makes a line's fields when its row is written.
+    auto madeKeys = std::make_shared<std::vector<PartKeys>>();
+    for (std::size_t r = 0; r < sources.size(); ++r) madeKeys->emplace_back(columns, r);
+    const std::shared_ptr<const std::vector<PartKeys>> keys = madeKeys;
     for (std::size_t r = 0; r < sources.size(); ++r) {
         const std::string& report = sources[r].Path;
         refsOfReport.clear();
         for (const Item& item : sources[r].Bom->Items) {
-            const auto [at, added] = lineOf.emplace(PartKey::Of(item, columns, r), lines.size());
+            const auto [at, added] = lineOf.emplace((*keys)[r].Of(item), lines.size());
             if (added) {
                 PartLine line;
                 line.first = &item;
@@ -258,7 +253,12 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
         const auto source = static_cast<std::uint32_t>(line.source);
         table.NewRow();
         table.Add(Cell::OfReport(line.first->Part, source));
-        for (std::size_t c = 0; c < extras; ++c) table.Add(Cell::OfReport(columns.Field(line.source, *line.first, c), source));
+        // The fields of the item, made when the row is written.
+        table.AddMade(extras, [keys, item = line.first, source](std::vector<Cell>& cells, std::size_t at) {
+            std::vector<std::pair<std::size_t, std::string_view>> fields;
+            (*keys)[source].Fields(*item, fields);
+            for (const auto& [place, field] : fields) cells[at + place] = Cell::OfReport(field, source);
+        });
         std::int64_t needed = 0;
         auto perBoard = line.perBoard.begin();
         for (std::size_t r = 0; r < sources.size(); ++r) {
@@ -294,12 +294,7 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
         table.AddNumber(order);
 
         // The references of each report in natural order, reports in the order given.
-        std::string refs;
-        std::size_t characters = 0;
-        std::size_t count = 0;
-        bool ascii = true;
-        const std::size_t room = PurchaseLimits::MaxCellCharacters;
-        std::size_t cut = std::string::npos;  // where the last whole reference that fits ends
+        ReferencesCell refs(forWorkbook);
         for (auto begin = line.items.begin(); begin != line.items.end();) {
             const std::size_t r = begin->first;
             sorted.clear();
@@ -307,33 +302,15 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
                 sorted.insert(sorted.end(), begin->second->Refs.begin(), begin->second->Refs.end());
             }
             std::stable_sort(sorted.begin(), sorted.end(), NaturalLess);
-            for (const std::string_view ref : sorted) {
-                const std::size_t before = refs.size();
-                if (!refs.empty()) refs += ',';
-                if (prefixed) refs += prefix[r];
-                refs += ref;
-                ++count;
-                if (!forWorkbook) continue;
-                const std::string_view piece = std::string_view(refs).substr(before);
-                ascii = ascii && std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-                characters += CellCharacters(piece);
-                // ",..." must still fit after the last reference kept.
-                if (cut == std::string::npos && characters + 4 > room) cut = before;
-            }
-        }
-        if (forWorkbook && characters > room) {
-            const std::size_t shownRefs = static_cast<std::size_t>(std::count(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(cut), ',')) + (cut > 0 ? 1 : 0);
-            refs.resize(cut);
-            refs += cut > 0 ? ",..." : "...";
-            warnings.push_back({std::string(), "warning: the references of part \"" + line.first->Part + "\" are cut after " +
-                                                   PlainNumber(static_cast<std::int64_t>(shownRefs)) + " of " +
-                                                   PlainNumber(static_cast<std::int64_t>(count)) +
-                                                   ": a workbook cell holds 32767 characters"});
+            for (const std::string_view ref : sorted) refs.Add(prefixed ? std::string_view(prefix[r]) : "", ref);
         }
         // A cell holds one report's texts; references of several reports read as they
         // stand where all are ASCII, else by the rule of the report the line came from.
-        const bool own = prefixed && ascii && forWorkbook;
-        table.AddText(std::move(refs), own ? Cell::Origin::Own : Cell::Origin::Report, own ? 0 : source);
+        const bool own = prefixed && refs.Ascii() && forWorkbook;
+        table.AddText(refs.Take(), own ? Cell::Origin::Own : Cell::Origin::Report, own ? 0 : source);
+        if (refs.Cut()) {
+            warnings.push_back({std::string(), "warning: the references of part \"" + line.first->Part + "\" are " + refs.CutText()});
+        }
         return std::nullopt;
     };
 

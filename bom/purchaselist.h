@@ -25,7 +25,7 @@ struct PurchaseLimits {
     static constexpr std::int64_t MaxSparesExtra = 1000000;
     static constexpr std::int64_t MaxSparesHundredths = 100000;  ///< 1,000 %
     static constexpr std::size_t MaxReportBytes = 256u << 20;     ///< all reports together
-    static constexpr std::size_t MaxCellCharacters = 32767;       ///< the most a workbook cell holds
+    static constexpr std::size_t MaxCellCharacters = ReferencesCell::MaxCharacters;
 };
 
 /// A report of the build, as named, and how many boards are built from it.

@@ -1,6 +1,61 @@
 #include "table.h"
 
+#include "celltext.h"
+
+#include <algorithm>
+
 namespace kelvo {
+
+namespace {
+
+/// Characters a workbook counts in a text: a UTF-8 text's code points; any other text
+/// becomes at most one character per byte, whatever its code page.
+std::size_t CellCharacters(std::string_view text)
+{
+    if (!IsUtf8(text)) return text.size();
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+}  // namespace
+
+void ReferencesCell::Add(std::string_view prefix, std::string_view ref)
+{
+    const std::size_t before = text_.size();
+    if (!text_.empty()) text_ += ',';
+    text_ += prefix;
+    text_ += ref;
+    ++count_;
+    if (!forWorkbook_) return;
+    const std::string_view piece = std::string_view(text_).substr(before);
+    ascii_ = ascii_ && std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    characters_ += CellCharacters(piece);
+    // ",..." must still fit after the last reference kept.
+    if (fitEnd_ != std::string::npos) return;
+    if (characters_ + 4 > MaxCharacters) {
+        fitEnd_ = before;
+    } else {
+        fit_ = count_;
+    }
+}
+
+std::string ReferencesCell::Take()
+{
+    shown_ = count_;
+    if (forWorkbook_ && characters_ > MaxCharacters) {
+        cutAfter_ = fitEnd_;
+        shown_ = fit_;
+        text_.resize(fitEnd_);
+        text_ += fitEnd_ > 0 ? ",..." : "...";
+    }
+    return std::move(text_);
+}
+
+std::string ReferencesCell::CutText() const
+{
+    return "cut after " + std::to_string(shown_) + " of " + std::to_string(count_) + ": a workbook cell holds " +
+           std::to_string(MaxCharacters) + " characters";
+}
 
 std::string_view FilledTable::Keep(std::string text)
 {
@@ -18,9 +73,21 @@ void FilledTable::AddColumn(std::string name, Cell::Origin from, std::uint32_t s
     columns_.push_back(Cell::Of(Keep(std::move(name)), from, source));
 }
 
+void FilledTable::Add(Cell cell)
+{
+    const std::size_t column = rowWidth_.back()++;
+    if (cell.IsNumber || !cell.Text.empty()) cells_.emplace_back(column, cell);
+}
+
+void FilledTable::AddMade(std::size_t n, std::function<void(std::vector<Cell>& cells, std::size_t at)> make)
+{
+    made_.push_back({rowStart_.size() - 1, rowWidth_.back(), std::move(make)});
+    rowWidth_.back() += n;
+}
+
 void FilledTable::AddText(std::string text, Cell::Origin from, std::uint32_t source)
 {
-    cells_.push_back(Cell::Of(Keep(std::move(text)), from, source));
+    Add(text.empty() ? Cell::Of("") : Cell::Of(Keep(std::move(text)), from, source));
 }
 
 void FilledTable::Block(std::size_t i, std::vector<Cell>& cells) const { cells = block_[i]; }
@@ -30,8 +97,10 @@ Cell FilledTable::Column(std::size_t c) const { return columns_[c]; }
 void FilledTable::Row(std::size_t i, std::vector<Cell>& cells) const
 {
     const std::size_t end = i + 1 < rowStart_.size() ? rowStart_[i + 1] : cells_.size();
-    cells.assign(cells_.begin() + static_cast<std::ptrdiff_t>(rowStart_[i]),
-                 cells_.begin() + static_cast<std::ptrdiff_t>(end));
+    cells.assign(rowWidth_[i], Cell::Of(""));
+    for (std::size_t k = rowStart_[i]; k < end; ++k) cells[cells_[k].first] = cells_[k].second;
+    const auto first = std::lower_bound(made_.begin(), made_.end(), i, [](const Made& m, std::size_t row) { return m.row < row; });
+    for (auto m = first; m != made_.end() && m->row == i; ++m) m->make(cells, m->at);
 }
 
 }  // namespace kelvo

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvo {
@@ -62,11 +64,51 @@ public:
     /// The cells of row i: at most ColumnCount() of them (fewer leave the rest empty).
     /// Fills cells anew, reusing its storage.
     virtual void Row(std::size_t i, std::vector<Cell>& cells) const = 0;
+    /// Whether a delimited list writes each row as wide as the column header line, the
+    /// empty fields a row leaves out included; else a row ends at its last cell.
+    virtual bool Padded() const { return false; }
+};
+
+/// The references of a cell, comma-separated. For a workbook, whose cells hold 32,767
+/// characters, a longer list ends at the last whole reference that leaves room for ",...",
+/// then ",..." ("..." when not even the first fits): the purchase list's References and
+/// the comparison's Added and Removed cells alike.
+class ReferencesCell {
+public:
+    static constexpr std::size_t MaxCharacters = 32767;  ///< the most a workbook cell holds
+
+    explicit ReferencesCell(bool forWorkbook) : forWorkbook_(forWorkbook) {}
+
+    /// Adds a reference, prefix before it ("amp:" in a purchase list of several reports).
+    void Add(std::string_view prefix, std::string_view ref);
+    /// Whether every character of the text is ASCII (counted for a workbook only).
+    bool Ascii() const { return ascii_; }
+    /// The text, cut where a workbook needs it.
+    std::string Take();
+    /// After Take: whether it was cut, how many references it shows, how many there are.
+    bool Cut() const { return cutAfter_ != std::string::npos; }
+    std::size_t Shown() const { return shown_; }
+    std::size_t Count() const { return count_; }
+    /// "cut after N of M: a workbook cell holds 32767 characters", for a warning.
+    std::string CutText() const;
+
+private:
+    bool forWorkbook_;
+    std::string text_;
+    std::size_t characters_ = 0;
+    std::size_t count_ = 0;
+    std::size_t fit_ = 0;                     // references that fit with ",..." after them
+    std::size_t fitEnd_ = std::string::npos;  // where the first reference that does not fit begins
+    std::size_t cutAfter_ = std::string::npos;
+    std::size_t shown_ = 0;
+    bool ascii_ = true;
 };
 
 /// A table a new output fills as it goes: it owns every text it is given (Add* copy), so
 /// cells may come from anywhere. Cells given as views (Text of a Cell) are not copied:
-/// they must outlive the table (a report's texts, literals).
+/// they must outlive the table (a report's texts, literals). An empty text takes no room:
+/// a row of thousands of empty columns costs what its other cells do (Row gives it back
+/// as an empty text of Kelvo's own, which every writer writes alike).
 class FilledTable : public Table {
 public:
     explicit FilledTable(std::string name) : name_(std::move(name)) {}
@@ -77,11 +119,21 @@ public:
     void AddBlockLine(std::string text, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
     void AddColumn(std::string name, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
     /// Starts a new row; Add* below append cells to it.
-    void NewRow() { rowStart_.push_back(cells_.size()); }
-    void Add(Cell cell) { cells_.push_back(cell); }
+    void NewRow()
+    {
+        rowStart_.push_back(cells_.size());
+        rowWidth_.push_back(0);
+    }
+    void Add(Cell cell);
+    /// n empty texts, at no cost.
+    void AddEmpty(std::size_t n) { rowWidth_.back() += n; }
+    /// n cells made only when the row is asked for: make fills those of them that are not
+    /// empty, cells[at] to cells[at + n - 1] (empty texts until then). For a run of a
+    /// report's fields, which a table holding them all would hold as many times over.
+    void AddMade(std::size_t n, std::function<void(std::vector<Cell>& cells, std::size_t at)> make);
     /// A text copied into the table.
     void AddText(std::string text, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
-    void AddNumber(std::int64_t number) { cells_.push_back(Cell::OfNumber(number)); }
+    void AddNumber(std::int64_t number) { Add(Cell::OfNumber(number)); }
 
     std::string Name() const override { return name_; }
     std::size_t BlockLines() const override { return block_.size(); }
@@ -98,8 +150,15 @@ private:
     std::string name_;
     std::vector<std::vector<Cell>> block_;
     std::vector<Cell> columns_;
-    std::vector<Cell> cells_;
+    std::vector<std::pair<std::size_t, Cell>> cells_;  // the cells that are not empty texts, by column
     std::vector<std::size_t> rowStart_;
+    std::vector<std::size_t> rowWidth_;  // cells of each row, empty texts included
+    struct Made {
+        std::size_t row;
+        std::size_t at;
+        std::function<void(std::vector<Cell>&, std::size_t)> make;
+    };
+    std::vector<Made> made_;  // in row order
     std::deque<std::string> kept_;
 };
 

@@ -82,7 +82,8 @@ Undecoded CountUndecoded(const TBomFile& bom, bool utf8, const std::string& enco
         for (const std::string& text : all) texts.Report(text);
     };
     texts.Report(bom.Title);
-    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) texts.Report(bom.ExtraColumnName(j));
+    const std::size_t extraColumns = bom.ExtraColumns();  // a walk over every item
+    for (std::size_t j = 0; j < extraColumns; ++j) texts.Report(bom.ExtraColumnName(j));
     for (const Item& item : bom.Items) {
         texts.Report(item.Part);
         count(item.Refs);

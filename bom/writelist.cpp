@@ -8,6 +8,7 @@
 #include "textfile.h"
 #include "writers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,7 @@ public:
         Line(cells);
         for (std::size_t i = 0; i < table.RowCount(); ++i) {
             table.Row(i, cells);
-            Row(cells);
+            Row(cells, table.Padded() ? table.ColumnCount() : 0);
         }
     }
 
@@ -87,8 +88,9 @@ private:
         out_.WriteBytes("\r\n");
     }
 
-    /// Writes one line of the table: texts quoted where needed, numbers in decimal.
-    void Row(const std::vector<Cell>& cells)
+    /// Writes one line of the table: texts quoted where needed, numbers in decimal; as
+    /// many fields as width where the cells are fewer.
+    void Row(const std::vector<Cell>& cells, std::size_t width)
     {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c > 0) Separator();
@@ -98,6 +100,7 @@ private:
                 Field(cells[c].Text);
             }
         }
+        for (std::size_t c = std::max<std::size_t>(cells.size(), 1); c < width; ++c) Separator();
         out_.Put('\r');
         out_.Put('\n');
     }

@@ -87,7 +87,8 @@ public:
                 if (cells[c].IsNumber) {
                     Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), format));
                     any = true;
-                } else {
+                } else if (!cells[c].Text.empty() || format != nullptr) {
+                    // An empty text writes nothing: thousands of empty columns cost no decoding.
                     any = Text(sheet, r, c, text.Of(cells[c]), format) || any;
                 }
             }

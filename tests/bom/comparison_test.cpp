@@ -151,6 +151,39 @@ TEST_F(ComparisonTest, IdenticalReportsGiveOnlyTheHeaderBlocksAndSaySo)
     EXPECT_EQ(comparison.Summary(), "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences");
 }
 
+TEST_F(ComparisonTest, AWorkbookCutsAnAddedOrRemovedCellAtTheLastWholeReferenceThatFits)
+{
+    // Every reference renumbered, with one more: both cells pass what a workbook cell holds.
+    std::string oldRefs;
+    std::string newRefs;
+    for (int i = 1; i <= 8001; ++i) {
+        if (i <= 8000) oldRefs += (i > 1 ? ",R" : "R") + std::to_string(i);
+        newRefs += (i > 1 ? ",S" : "S") + std::to_string(i);
+    }
+    ASSERT_FALSE(oldBom.Parse(Report("1\t8000\t" + oldRefs + "\t10k\r\n")));
+    ASSERT_FALSE(newBom.Parse(Report("1\t8001\t" + newRefs + "\t10k\r\n")));
+    const Comparison listed = Compare(oldBom, "old.BOM", newBom, "new.BOM", "DATE");
+    EXPECT_EQ(Body(listed.Quantities), "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                       "10k,8000,8001,1,\"" + newRefs + "\",\"" + oldRefs + "\"\r\n");
+    EXPECT_TRUE(listed.Cut.empty());
+
+    const Comparison cut = Compare(oldBom, "old.BOM", newBom, "new.BOM", "DATE", true);
+    const auto upTo = [](const std::string& refs, const std::string& last) {
+        return refs.substr(0, refs.find("," + last + ",") + 1 + last.size()) + ",...";
+    };
+    const std::string added = upTo(newRefs, "S5645");
+    const std::string removed = upTo(oldRefs, "R5645");
+    EXPECT_EQ(added.size(), 32767u - 1);  // ",S5646" would leave no room for ",..."
+    EXPECT_EQ(Body(cut.Quantities), "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                    "10k,8000,8001,1,\"" + added + "\",\"" + removed + "\"\r\n");
+    EXPECT_EQ(cut.Cut, (std::vector<std::string>{
+                           "warning: the added references of part \"10k\" are cut after 5645 of 8001: a workbook "
+                           "cell holds 32767 characters",
+                           "warning: the removed references of part \"10k\" are cut after 5645 of 8000: a workbook "
+                           "cell holds 32767 characters"}));
+    EXPECT_EQ(Body(cut.Changes), Body(listed.Changes));
+}
+
 TEST_F(ComparisonTest, MatchingIsByExactTextAndNaturalOrderTakesDigitRunsByValue)
 {
     const Compared compared = Run(Report("1\t1\tr1\t10k\r\n"),

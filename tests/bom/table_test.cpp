@@ -172,7 +172,7 @@ TEST_F(TableTest, PartKeysMatchExtraColumnsByNameAndCompareAsThePartsCountList)
     EXPECT_EQ(columns.Field(1, psu.Items[2], 3), "X1");
 
     const auto key = [&](std::size_t r, std::size_t item) {
-        return PartKey::Of((r == 0 ? amp : psu).Items[item], columns, r);
+        return PartKeys(columns, r).Of((r == 0 ? amp : psu).Items[item]);
     };
     // Which items are one part: the same group number.
     const std::pair<PartKey, int> cases[] = {
@@ -192,13 +192,36 @@ TEST_F(TableTest, PartKeysMatchExtraColumnsByNameAndCompareAsThePartsCountList)
     // Within one report the key agrees with the parts-count list's own comparison.
     for (const Item& a : amp.Items) {
         for (const Item& b : amp.Items) {
-            EXPECT_EQ(PartKey::Of(a, columns, 0) == PartKey::Of(b, columns, 0), SamePart(a, b));
+            EXPECT_EQ(PartKeys(columns, 0).Of(a) == PartKeys(columns, 0).Of(b), SamePart(a, b));
         }
     }
 
     // Only the columns both reports have: the MPN no longer tells psu's R3 apart.
     const std::vector<std::size_t> shared = {0, 1, 2};
-    EXPECT_EQ(PartKey::Of(psu.Items[2], columns, 1, shared), PartKey::Of(amp.Items[0], columns, 0, shared));
+    EXPECT_EQ(PartKeys(columns, 1, shared).Of(psu.Items[2]), PartKeys(columns, 0, shared).Of(amp.Items[0]));
+}
+
+TEST_F(TableTest, APartKeyHoldsOnlyTheFieldsItsItemHas)
+{
+    // One item of 16,384 extra fields makes as many columns; the other items have one or none.
+    std::string text = "WIDE\r\n1\t1\tX1\twide";
+    for (std::size_t f = 0; f < Table::MaxColumns; ++f) text += "\tv";
+    text += "\r\n2\t1\tR2\t10k\r\n3\t1\tR3\t10k" + std::string(100, '\t') + "x\r\n";
+    TBomFile wide;
+    ASSERT_EQ(Text(wide.Parse(text)), "");
+    ExtraColumnsByName columns;
+    columns.Add(wide);
+    ASSERT_EQ(columns.Names().size(), Table::MaxColumns);
+    std::vector<std::size_t> all(Table::MaxColumns);
+    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
+    for (const PartKeys& keys : {PartKeys(columns, 0), PartKeys(columns, 0, all)}) {
+        const PartKey none = keys.Of(wide.Items[1]);
+        EXPECT_EQ(none, (PartKey{"10k", {}}));
+        EXPECT_LT(none.Extra.capacity(), 64u) << "no room kept for the columns the item lacks";
+        const PartKey one = keys.Of(wide.Items[2]);
+        EXPECT_LT(one.Extra.capacity(), 64u);
+        EXPECT_NE(one, none);
+    }
 }
 
 }  // namespace

@@ -111,6 +111,66 @@ TEST_F(CompareTest, TheWorkbookInsteadWithX)
     EXPECT_FALSE(Exists("newDiff.csv"));
 }
 
+TEST_F(CompareTest, AReportComparedWithItselfSaysSo)
+{
+    ASSERT_EQ(symlink("new.BOM", (dir / "link.BOM").c_str()), 0);
+    ASSERT_EQ(link((dir / "new.BOM").c_str(), (dir / "hard.BOM").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string warning;
+    } cases[] = {
+        {{"--compare", "new.BOM", "new.BOM"}, "newDiff.csv\nnewDiffCnt.csv\n", "new.BOM and new.BOM"},
+        {{"--compare", "./new.BOM", "link.BOM"}, "linkDiff.csv\nlinkDiffCnt.csv\n", "./new.BOM and link.BOM"},
+        {{"--compare", "hard.BOM", "new.BOM"}, "newDiff.csv\nnewDiffCnt.csv\n", "hard.BOM and new.BOM"},
+    };
+    for (const auto& c : cases) {
+        const auto result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 0) << c.warning;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "warning: " + c.warning +
+                                  " are the same report\n"
+                                  "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences\n");
+    }
+    // Two files of the same bytes are two reports.
+    test::WriteBytes(dir / "copy.BOM", newReport);
+    EXPECT_EQ(Run({"--compare", "copy.BOM", "new.BOM"}).err,
+              "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences\n");
+}
+
+TEST_F(CompareTest, AWideItemMakesNoOtherItemWide)
+{
+    // One item of 2,000 extra fields in each report, then 2,000 items of distinct parts.
+    for (const char* name : {"a", "b"}) {
+        std::string report = std::string("W\r\n\r\n1\t1\tX1\twide") + name;
+        for (int f = 0; f < 2000; ++f) report += "\tv";
+        report += "\r\n";
+        for (int i = 2; i <= 2001; ++i) {
+            report += std::to_string(i) + "\t1\tR" + std::to_string(i) + "\tp" + name + std::to_string(i) + "\r\n";
+        }
+        test::WriteBytes(dir / (std::string(name) + ".BOM"), report);
+    }
+    const auto result = Run({"--compare", "a.BOM", "b.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "0 added, 0 removed, 2001 changed; 4002 parts with another quantity\n");
+    const std::string empties(2000, ',');
+    const std::string changes = List("bDiff.csv");
+    EXPECT_NE(changes.find("\r\nR2,changed,pa2,pb2" + std::string(4000, ',') + "\r\nR3,changed,"), std::string::npos);
+    std::string wide = "X1,changed,widea,wideb";
+    for (int f = 0; f < 2000; ++f) wide += ",v,v";
+    EXPECT_NE(changes.find("\r\n" + wide + "\r\n"), std::string::npos);
+    const std::string quantities = List("bDiffCnt.csv");
+    EXPECT_NE(quantities.find("\r\npa2" + empties + ",1,0,-1,,R2\r\n"), std::string::npos);
+    EXPECT_NE(quantities.find("\r\npb2001" + empties + ",0,1,1,R2001,\r\n"), std::string::npos);
+
+    EXPECT_EQ(Run({"--purchase-list", "o.csv", "a.BOM", "b.BOM"}).exitCode, 0);
+    const std::string purchase = test::ReadBytes(dir / "o.csv");
+    EXPECT_NE(purchase.find("\r\npa2" + empties + ",1,,1,0,1,a:R2\r\n"), std::string::npos);
+    std::string wideb = "wideb";
+    for (int f = 0; f < 2000; ++f) wideb += ",v";
+    EXPECT_NE(purchase.find("\r\n" + wideb + ",,1,1,0,1,b:X1\r\n"), std::string::npos);
+}
+
 TEST_F(CompareTest, UsageErrors)
 {
     const std::vector<std::string> cases[] = {

@@ -279,5 +279,40 @@ class WorkbookTest(unittest.TestCase):
             self.assertTrue(all(cell.font.b for cell in sheet[6]))
             self.assertEqual(sheet.freeze_panes, "A7")
 
+    def test_a_comparison_cell_of_more_references_than_a_workbook_cell_holds_is_cut(self):
+        # Every reference renumbered, one more: the part's Added and Removed cells pass 32,767 characters.
+        def report(prefix, count):
+            refs = ",".join("%s%d" % (prefix, i) for i in range(1, count + 1))
+            return b"REV\r\n1\t%d\t" % count + refs.encode() + b"\t10k\r\n2\t1\tU1\tLM358\r\n"
+        for name, text in (("old.BOM", report("R", 8000)), ("new.BOM", report("S", 8001))):
+            with open(os.path.join(self.dir, name), "wb") as out:
+                out.write(text)
+        result = subprocess.run([CONVERT, "--compare", "-x", "old.BOM", "new.BOM"], cwd=self.dir,
+                                capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "newDiff.xlsx\n")
+        self.assertEqual(result.stderr,
+                         "warning: the added references of part \"10k\" are cut after 5645 of 8001: a workbook cell "
+                         "holds 32767 characters\n"
+                         "warning: the removed references of part \"10k\" are cut after 5645 of 8000: a workbook "
+                         "cell holds 32767 characters\n"
+                         "8001 added, 8000 removed, 0 changed; 1 part with another quantity\n")
+        rows = self.cells(self.workbook("newDiff.xlsx")["Quantities"], 6)
+        self.assertEqual(rows[0], [("Part", "s"), ("Old qty", "s"), ("New qty", "s"), ("Difference", "s"),
+                                   ("Added", "s"), ("Removed", "s")])
+        self.assertEqual(rows[1][:4], [("10k", "s"), (8000, "n"), (8001, "n"), (1, "n")])
+        # Each cell ends at the last whole reference that leaves room for ",...".
+        added, removed = rows[1][4][0], rows[1][5][0]
+        self.assertEqual(added, ",".join("S%d" % i for i in range(1, 5646)) + ",...")
+        self.assertEqual(removed, ",".join("R%d" % i for i in range(1, 5646)) + ",...")
+        self.assertLessEqual(len(added), 32767)
+        self.assertGreater(len(added) + len(",S5646"), 32767)
+        # The list keeps every reference.
+        result = subprocess.run([CONVERT, "--compare", "old.BOM", "new.BOM"], cwd=self.dir, capture_output=True,
+                                text=True, env=dict(os.environ, LC_ALL="C"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.dir, "newDiffCnt.csv"), encoding="ascii") as listed:
+            self.assertIn(",S8001\"", listed.read())
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

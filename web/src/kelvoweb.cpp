@@ -270,7 +270,8 @@ std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& 
         }
     };
     count(bom.Title);
-    for (std::size_t j = 0; j < bom.ExtraColumns(); ++j) count(bom.ExtraColumnName(j));
+    const std::size_t extraColumns = bom.ExtraColumns();  // a walk over every item
+    for (std::size_t j = 0; j < extraColumns; ++j) count(bom.ExtraColumnName(j));
     for (const Item& item : bom.Items) {
         count(item.Part);
         for (const std::string& text : item.Refs) count(text);
