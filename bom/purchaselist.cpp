@@ -84,7 +84,7 @@ struct RefOfReport {
 /// references. shown is the file name; where another report's is the same (letter case
 /// ignored, as a spreadsheet's search ignores it), the path as given; where that is still
 /// so (the same report twice, names in other letter case), the later ones add " (2)",
-/// " (3)", ... prefix is shown without its extension and a colon, or shown itself where
+/// " (3)", ...; prefix is shown without its extension and a colon, or shown itself where
 /// that would be another report's too. No two reports share either.
 void NameReports(const std::vector<PurchaseSource>& sources, std::vector<std::string>& shown,
                  std::vector<std::string>& prefix)
