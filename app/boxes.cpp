@@ -81,6 +81,10 @@ std::string Words(const std::vector<Failure>& failures)
                ", which this run wrote for " + FileNameOf(first.reason) + ".";
     case Failure::Kind::OutOfMemory:
         return "Memory ran out while " + report + " was converted.";
+    case Failure::Kind::NegativeQuantity:
+        return report + ", line " + std::to_string(first.line) +
+               ": an item states a quantity below 0, which would cancel the parts of other items. Nothing was "
+               "written.";
     }
     return first.reason;
 }
@@ -109,7 +113,8 @@ TBox FailureBox(const std::vector<Failure>& failures)
     box.detail = report.empty() ? first.report : report;
     for (const Failure& failure : failures) {
         std::string detail = failure.Detail();
-        if (failure.kind == Failure::Kind::ConversionError && failure.line > 0) {
+        if ((failure.kind == Failure::Kind::ConversionError || failure.kind == Failure::Kind::NegativeQuantity) &&
+            failure.line > 0) {
             detail = "line " + std::to_string(failure.line) + ": " + failure.reason;
         }
         if (failure.kind == Failure::Kind::FileInUse && !failure.file.empty()) detail = failure.file + ": " + detail;

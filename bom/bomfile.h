@@ -47,6 +47,11 @@ public:
     std::int32_t RowCount() const;
     /// As many extra columns as the item with the most extra fields has.
     std::size_t ExtraColumns() const;
+    /// The first item that states a quantity below 0, as a NegativeQuantity failure with its
+    /// line and "negative quantity -14"; nothing where none does. The lists write such a
+    /// quantity as it stands; a sum over several items must refuse it, as it would
+    /// silently cancel the parts of others.
+    Result NegativeQuantity() const;
     /// True when the title, the column headings and every text of the items are UTF-8.
     bool TextsAreUtf8() const;
     /// The name of extra column j (0, 1, ...): the report's column heading line names it

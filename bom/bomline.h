@@ -37,6 +37,9 @@ struct Item {
     std::vector<std::string> Refs;   ///< in the order of the lines; may be none
     std::string Part;                ///< "" when the line has no part field
     std::vector<std::string> Extra;  ///< the fields after the part text
+    /// The item line's place in the report (1-based, the title being line 1), set by the
+    /// reader, so that what is wrong with an item can name its line; 0 where none read it.
+    std::int64_t Line = 0;
 };
 
 /// Reads an item line (one that begins with a digit). The references are the field after

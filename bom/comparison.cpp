@@ -257,12 +257,14 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
 
     ChangesTable& byRef = result.Changes;
     AddHeaderBlock(byRef, oldPath, oldBom, newPath, newBom, date);
-    for (const char* name : {"Reference", "Change", "Old part", "New part"}) byRef.AddColumn(name);
+    const std::vector<std::string> byRefOwn{"Reference", "Change", "Old part", "New part"};
+    for (const std::string& name : byRefOwn) byRef.AddColumn(name);
+    const std::vector<std::string> byRefNames = ReportColumnNames(names, byRefOwn, {"Old ", "New "});
     for (std::size_t c = 0; c < names.size(); ++c) {
         // A column's name is a text of the report that has it (the old one where both do).
         const std::uint32_t source = columns.FieldOf(0, c) != none ? 0 : 1;
-        byRef.AddColumn("Old " + names[c], Cell::Origin::Report, source);
-        byRef.AddColumn("New " + names[c], Cell::Origin::Report, source);
+        byRef.AddColumn("Old " + byRefNames[c], Cell::Origin::Report, source);
+        byRef.AddColumn("New " + byRefNames[c], Cell::Origin::Report, source);
     }
     for (const std::size_t c : columns.ColumnsOf(0)) byRef.OldCell.push_back(4 + 2 * c);
     for (const std::size_t c : columns.ColumnsOf(1)) byRef.NewCell.push_back(4 + 2 * c + 1);
@@ -279,9 +281,13 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     // By part: every part needed in another quantity, in the order parts first appear.
     FilledTable& byPart = result.Quantities;
     AddHeaderBlock(byPart, oldPath, oldBom, newPath, newBom, date);
-    byPart.AddColumn("Part");
-    for (const std::size_t c : shared) byPart.AddColumn(names[c], Cell::Origin::Report, 0);
-    for (const char* name : {"Old qty", "New qty", "Difference", "Added", "Removed"}) byPart.AddColumn(name);
+    const std::vector<std::string> byPartOwn{"Part", "Old qty", "New qty", "Difference", "Added", "Removed"};
+    std::vector<std::string> sharedNames;
+    for (const std::size_t c : shared) sharedNames.push_back(names[c]);
+    sharedNames = ReportColumnNames(sharedNames, byPartOwn);
+    byPart.AddColumn(byPartOwn[0]);
+    for (std::string& name : sharedNames) byPart.AddColumn(std::move(name), Cell::Origin::Report, 0);
+    for (std::size_t c = 1; c < byPartOwn.size(); ++c) byPart.AddColumn(byPartOwn[c]);
     for (Part& part : parts) {
         if (part.oldQty == part.newQty) continue;
         ++result.Parts;
@@ -334,6 +340,8 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
         Result read;
         try {
             read = boms[r].ReadBom(reports[r]);
+            // Quantities are summed per part: a negative one would cancel others unseen.
+            if (!read) read = boms[r].NegativeQuantity();
         } catch (const std::bad_alloc&) {
             read = Failure{Failure::Kind::OutOfMemory, "", "", ""};
         }

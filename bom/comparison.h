@@ -48,12 +48,14 @@ public:
 struct Comparison {
     /// By reference: one row per reference that differs, in natural order (NaturalLess):
     /// Reference, Change ("added", "removed", "changed"), Old part, New part, then
-    /// Old <name> and New <name> for every extra column either report has.
+    /// Old <name> and New <name> for every extra column either report has (a name that
+    /// would repeat one of the table's own headings told apart by ReportColumnNames).
     ChangesTable Changes;
     /// By part (part text and the extra columns both reports have, told apart as the
     /// parts-count list tells parts apart): one row per part whose total stated quantity
     /// differs, in the order parts first appear, old report first: Part, those extra
-    /// columns, Old qty, New qty, Difference, Added, Removed.
+    /// columns (named apart from the others by ReportColumnNames), Old qty, New qty,
+    /// Difference, Added, Removed.
     FilledTable Quantities{"Quantities"};
     std::size_t Added = 0;
     std::size_t Removed = 0;
@@ -77,6 +79,8 @@ struct Comparison {
 /// view the reports' texts, the paths and date: they must outlive the result. In the
 /// tables, report texts are of source 0 (old) and 1 (new). forWorkbook cuts an Added or
 /// Removed cell longer than a workbook cell holds (ReferencesCell), saying so in Cut.
+/// Quantities are summed as stated: a caller refuses negative ones first, as
+/// CompareReports does.
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
                    std::string_view date, bool forWorkbook = false);
 
@@ -106,9 +110,10 @@ struct ComparisonRun {
 /// Reads both reports, compares them and writes the chosen outputs (the two lists, then
 /// the workbook) beside the new report, each replacing an older one only once complete,
 /// none in use by a spreadsheet program, none ever over either report. A report that
-/// cannot be read fails with its own failure (both are tried) and nothing is written.
-/// Both names reaching the same file (the same path, a link, another name) is compared
-/// and written as any pair, with a warning first that says so.
+/// cannot be read, or states a negative quantity (TBomFile::NegativeQuantity), fails with
+/// its own failure (both are tried) and nothing is written. Both names reaching the same
+/// file (the same path, a link, another name) is compared and written as any pair, with a
+/// warning first that says so.
 ComparisonRun CompareReports(const std::string& oldPath, const std::string& newPath, const CompareOptions& options);
 
 }  // namespace kelvo

@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kelvo {
 
@@ -69,6 +70,53 @@ struct RefOfReport {
     std::int32_t item;
     std::size_t seq;  // its place in the report
 };
+
+/// How the list names each report: shown, in its board column, and prefix, before its
+/// references. shown is the file name; where another report's is the same (letter case
+/// ignored, as a spreadsheet's search ignores it), the path as given; where that is still
+/// so (the same report twice, names in other letter case), the later ones add " (2)",
+/// " (3)", ...; prefix is shown without its extension and a colon, or shown itself where
+/// that would be another report's too. No two reports share either.
+void NameReports(const std::vector<PurchaseSource>& sources, std::vector<std::string>& shown,
+                 std::vector<std::string>& prefix)
+{
+    const std::size_t count = sources.size();
+    shown.resize(count);
+    std::unordered_map<std::string, std::size_t> holders;  // by folded name
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::string& path = sources[r].Path;
+        shown[r] = path.substr(path.rfind('/') + 1);
+        ++holders[FoldedHeading(shown[r])];
+    }
+    for (std::size_t r = 0; r < count; ++r) {
+        if (holders[FoldedHeading(shown[r])] > 1) shown[r] = sources[r].Path;
+    }
+    holders.clear();
+    for (std::size_t r = 0; r < count; ++r) ++holders[FoldedHeading(shown[r])];
+    std::unordered_set<std::string> given;  // folded names of the reports before
+    for (std::size_t r = 0; r < count; ++r) {
+        if (given.insert(FoldedHeading(shown[r])).second) continue;
+        for (std::size_t n = 2;; ++n) {
+            std::string numbered = shown[r] + " (" + std::to_string(n) + ")";
+            const std::string folded = FoldedHeading(numbered);
+            if (holders.count(folded) != 0 || !given.insert(folded).second) continue;
+            shown[r] = std::move(numbered);
+            break;
+        }
+    }
+
+    std::unordered_map<std::string, std::size_t> uses;  // folded stems and shown names
+    for (std::size_t r = 0; r < count; ++r) {
+        ++uses[FoldedHeading(BaseName(shown[r]))];
+        const std::string whole = FoldedHeading(shown[r]);
+        if (whole != FoldedHeading(BaseName(shown[r]))) ++uses[whole];
+    }
+    prefix.resize(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::string stem = BaseName(shown[r]);
+        prefix[r] = (uses[FoldedHeading(stem)] > 1 ? shown[r] : stem) + ":";
+    }
+}
 
 Failure TooLarge(const PartLine& line)
 {
@@ -152,6 +200,14 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
                         std::string_view date, bool forWorkbook, FilledTable& table,
                         std::vector<PurchaseWarning>& warnings)
 {
+    // A negative quantity would take parts off other items and reports: an order too
+    // small, with nothing to show it.
+    for (const PurchaseSource& source : sources) {
+        if (Result negative = source.Bom->NegativeQuantity()) {
+            negative->report = source.Path;
+            return negative;
+        }
+    }
     ExtraColumnsByName columns;
     for (const PurchaseSource& source : sources) columns.Add(*source.Bom);
 
@@ -215,18 +271,9 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
         for (auto& warning : twice) warnings.push_back({report, std::move(warning.second)});
     }
 
-    // Reports of the same file name are told apart by their paths as given.
-    std::vector<std::string> shown(sources.size());
-    std::vector<std::string> prefix(sources.size());
-    for (std::size_t r = 0; r < sources.size(); ++r) {
-        const std::string& path = sources[r].Path;
-        const std::string name = path.substr(path.rfind('/') + 1);
-        const bool shared = std::any_of(sources.begin(), sources.end(), [&](const PurchaseSource& other) {
-            return &other != &sources[r] && other.Path.substr(other.Path.rfind('/') + 1) == name;
-        });
-        shown[r] = shared ? path : name;
-        prefix[r] = BaseName(shown[r]) + ":";
-    }
+    std::vector<std::string> shown;
+    std::vector<std::string> prefix;
+    NameReports(sources, shown, prefix);
 
     table.AddBlockLine("Purchase list");
     for (std::size_t r = 0; r < sources.size(); ++r) {
@@ -235,17 +282,19 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
     }
     table.AddBlockLine({Cell::Of(date, Cell::Origin::Date)});
 
-    table.AddColumn("Part");
-    const std::size_t extras = columns.Names().size();
+    std::vector<std::string> own{"Part"};
+    for (std::size_t r = 0; r < sources.size(); ++r) own.push_back(shown[r] + " x" + PlainNumber(sources[r].Boards));
+    for (const char* column : {"Needed", "Spares", "Order", "References"}) own.emplace_back(column);
+    std::vector<std::string> names = ReportColumnNames(columns.Names(), own);
+    table.AddColumn(std::move(own[0]));
+    const std::size_t extras = names.size();
     for (std::size_t c = 0; c < extras; ++c) {
         std::size_t from = 0;
         while (from + 1 < sources.size() && columns.FieldOf(from, c) == std::string_view::npos) ++from;
-        table.AddColumn(columns.Names()[c], Cell::Origin::Report, static_cast<std::uint32_t>(from));
+        table.AddColumn(std::move(names[c]), Cell::Origin::Report, static_cast<std::uint32_t>(from));
     }
-    for (std::size_t r = 0; r < sources.size(); ++r) {
-        table.AddColumn(shown[r] + " x" + PlainNumber(sources[r].Boards), Cell::Origin::Path);
-    }
-    for (const char* column : {"Needed", "Spares", "Order", "References"}) table.AddColumn(column);
+    for (std::size_t r = 0; r < sources.size(); ++r) table.AddColumn(std::move(own[1 + r]), Cell::Origin::Path);
+    for (std::size_t c = 1 + sources.size(); c < own.size(); ++c) table.AddColumn(std::move(own[c]));
 
     const bool prefixed = sources.size() > 1;
     std::vector<std::string_view> sorted;  // one report's references of a line, reused
@@ -371,7 +420,9 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
                     continue;
                 }
             }
-            if (Result read = boms[i].ReadBom(report)) failed(*read);
+            Result read = boms[i].ReadBom(report);
+            if (!read) read = boms[i].NegativeQuantity();
+            if (read) failed(*read);
         } catch (const std::bad_alloc&) {
             failed({Failure::Kind::OutOfMemory, report, "", ""});
         }

@@ -69,13 +69,17 @@ struct PurchaseSource {
 
 /// The purchase list of the reports: the header block (title, a line per report with its
 /// path, title and boards, the date-time line), the columns Part, the extra columns by
-/// name, a quantity per board for each report, Needed, Spares, Order, References, and a
+/// name (told apart from the list's own by ReportColumnNames), a quantity per board for
+/// each report ("amp.BOM x3"), Needed, Spares, Order, References (each prefixed with its
+/// report's name where there are several, every report's prefix its own), and a
 /// line per part in the order parts first appear, parts not fitted last under a line "Not
 /// fitted". forWorkbook cuts a References cell longer than a workbook cell holds at the
 /// last whole reference that fits, then "...", with a warning naming the part. Warnings
 /// of the reports (a stated quantity that is not the count of references, a reference
-/// twice) go to warnings. Fails only with Overflow where a total would pass 64 bits. The
-/// table views texts of the reports and of date.
+/// twice) go to warnings. Fails with NegativeQuantity (TBomFile::NegativeQuantity, the
+/// report named) for the first report that states a quantity below 0, else only with
+/// Overflow where a total would pass 64 bits. The table views texts of the reports and of
+/// date.
 Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
                         std::string_view date, bool forWorkbook, FilledTable& table,
                         std::vector<PurchaseWarning>& warnings);
@@ -95,8 +99,10 @@ struct PurchaseOutcome {
 };
 
 /// The one road both programs take: reads every report (at most MaxReports, each within
-/// a report's limits, MaxReportBytes in all), makes the purchase list and writes it at
-/// path as PurchaseFormatOf says (a path of no purchase list's ending fails, nothing read), the workbook's report texts decoded from encoding where
+/// a report's limits, MaxReportBytes in all; a report that states a negative quantity
+/// fails as one that cannot be read), makes the purchase list and writes it at path as
+/// PurchaseFormatOf says (a path of no purchase list's ending fails, nothing read), the
+/// workbook's report texts decoded from encoding where
 /// a report is not UTF-8. The list replaces an older one safely, never one of its reports
 /// or a file a spreadsheet has open, and a workbook is read back first.
 PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const PurchaseSettings& settings,

@@ -85,6 +85,7 @@ Result TBomFile::Parse(std::string_view text)
                 bad->line = number;
                 return bad;
             }
+            item.Line = number;
             Items.push_back(std::move(item));
         } else {
             ReadContinuationLine(line, Items.back().Refs, MaxParts);
@@ -94,6 +95,17 @@ Result TBomFile::Parse(std::string_view text)
     if (rows + RowsOf(Items.back()) < MaxParts) return std::nullopt;
     return Fail(Failure::Kind::Overflow, "",
                 "more than " + std::to_string(MaxParts - 1) + " references (an item without any counts as one)");
+}
+
+Result TBomFile::NegativeQuantity() const
+{
+    for (const Item& item : Items) {
+        if (item.Qty >= 0) continue;
+        Failure failure{Failure::Kind::NegativeQuantity, "", "", "negative quantity " + std::to_string(item.Qty)};
+        failure.line = item.Line;
+        return failure;
+    }
+    return std::nullopt;
 }
 
 std::vector<TBomFile::PartsInfo> TBomFile::Parts() const

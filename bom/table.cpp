@@ -3,6 +3,8 @@
 #include "celltext.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kelvo {
 
@@ -101,6 +103,49 @@ void FilledTable::Row(std::size_t i, std::vector<Cell>& cells) const
     for (std::size_t k = rowStart_[i]; k < end; ++k) cells[cells_[k].first] = cells_[k].second;
     const auto first = std::lower_bound(made_.begin(), made_.end(), i, [](const Made& m, std::size_t row) { return m.row < row; });
     for (auto m = first; m != made_.end() && m->row == i; ++m) m->make(cells, m->at);
+}
+
+std::string FoldedHeading(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+std::vector<std::string> ReportColumnNames(const std::vector<std::string>& names, const std::vector<std::string>& own,
+                                           const std::vector<std::string>& forms)
+{
+    std::unordered_set<std::string> owns;
+    for (const std::string& heading : own) owns.insert(FoldedHeading(heading));
+    std::unordered_set<std::string> taken = owns;
+    for (const std::string& name : names) {
+        for (const std::string& form : forms) taken.insert(FoldedHeading(form + name));
+    }
+    const auto clashes = [&](const std::string& name, const std::unordered_set<std::string>& headings) {
+        for (const std::string& form : forms) {
+            if (headings.count(FoldedHeading(form + name)) != 0) return true;
+        }
+        return false;
+    };
+
+    std::vector<std::string> given = names;
+    // The next number to try for a name, so that thousands of columns of one name cost
+    // no more than a count each.
+    std::unordered_map<std::string, std::size_t> next;
+    for (std::string& name : given) {
+        if (!clashes(name, owns)) continue;
+        std::size_t& n = next.emplace(FoldedHeading(name), 1).first->second;
+        std::string apart;
+        do {
+            apart = name + (n == 1 ? " (report)" : " (report " + std::to_string(n) + ")");
+            ++n;
+        } while (clashes(apart, taken));
+        for (const std::string& form : forms) taken.insert(FoldedHeading(form + apart));
+        name = std::move(apart);
+    }
+    return given;
 }
 
 }  // namespace kelvo

@@ -162,4 +162,17 @@ private:
     std::deque<std::string> kept_;
 };
 
+/// A heading as spreadsheets compare headings, and search and filter texts: ASCII letters
+/// in lower case, every other byte as it is.
+std::string FoldedHeading(std::string_view text);
+
+/// The names a table gives the report's columns so that no heading repeats one of the
+/// table's own (own), compared by FoldedHeading. A column's headings are form + name for
+/// each of forms ("Old " + name and "New " + name, or the name alone). A name stays as it
+/// is, repeated ones included, unless one of its headings is one of own; then it becomes
+/// "NAME (report)", else "NAME (report 2)", "NAME (report 3)", ...: the first whose
+/// headings are none of own, of the other names' or of those already given.
+std::vector<std::string> ReportColumnNames(const std::vector<std::string>& names, const std::vector<std::string>& own,
+                                           const std::vector<std::string>& forms = {""});
+
 }  // namespace kelvo

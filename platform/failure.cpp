@@ -13,6 +13,7 @@ std::string Failure::Text() const
     case Kind::ConversionError: return reason;
     case Kind::WouldReplace: return "would replace " + file + " written for " + reason;
     case Kind::OutOfMemory: return "out of memory";
+    case Kind::NegativeQuantity: return reason;
     }
     return reason;
 }
@@ -21,7 +22,7 @@ std::string Failure::Detail() const
 {
     if (kind == Kind::WouldReplace) return std::string();  // the text names both files
     if (kind == Kind::FileInUse) return reason;            // a sentence that names the file
-    if (kind == Kind::ConversionError) return "line " + std::to_string(line);
+    if (kind == Kind::ConversionError || kind == Kind::NegativeQuantity) return "line " + std::to_string(line);
     return file.empty() ? reason : file + ": " + reason;
 }
 

@@ -19,22 +19,26 @@ struct Failure {
         ConversionError,  ///< an item number or quantity that is not an integer
         WouldReplace,     ///< an output this run already wrote for another report
         OutOfMemory,      ///< memory ran out while converting the report
+        /// an item states a quantity below 0 where quantities are summed across items and
+        /// reports (a purchase list, a comparison): it would cancel other items' parts
+        NegativeQuantity,
     };
 
     Kind kind = Kind::FileError;
     std::string report;  ///< the report being converted, as it was named
     std::string file;    ///< the file that failed (the report or an output); may be ""
     std::string reason;  ///< the system's words or what was wrong ("Permission denied")
-    /// The report's line (1-based, the title being line 1) where a conversion error was
-    /// found; 0 for any other failure.
+    /// The report's line (1-based, the title being line 1) where a conversion error or a
+    /// negative quantity was found; 0 for any other failure.
     std::int64_t line = 0;
 
     /// The text a user sees first: the result texts "File Error..." and the others, the
-    /// conversion error's message, "would replace FILE written for REASON", "out of memory".
+    /// conversion error's message, "would replace FILE written for REASON", "out of memory",
+    /// "negative quantity -14".
     std::string Text() const;
     /// "FILE: reason" where a file is named, else the reason alone ("line N" for a
-    /// conversion error, whose text is its reason); nothing for WouldReplace, whose text
-    /// says it all.
+    /// conversion error or a negative quantity, whose text is its reason); nothing for
+    /// WouldReplace, whose text says it all.
     std::string Detail() const;
 };
 

@@ -114,6 +114,20 @@ TEST_F(ComparisonTest, ExtraColumnsMatchedByNameAcrossTheRevisions)
     EXPECT_EQ(compared.summary, "0 added, 0 removed, 1 changed; 2 parts with another quantity");
 }
 
+TEST_F(ComparisonTest, AReportColumnNeverRepeatsAHeadingOfTheComparison)
+{
+    // "PART" would give "Old PART" beside "Old part", and "Added" a second "Added".
+    const std::string headings = "Item\tQuantity\tReference\tPart\tPART\tAdded";
+    const Compared compared = Run(Report("1\t1\tR1\t10k\t0603\tA\r\n", headings),
+                                  Report("1\t2\tR1,R2\t22k\t0603\tA\r\n", headings));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old PART (report),New PART (report),Old Added,New Added\r\n"
+                                "R1,changed,10k,22k,0603,0603,A,A\r\n"
+                                "R2,added,,22k,,0603,,A\r\n");
+    EXPECT_EQ(compared.quantities, "Part,PART (report),Added (report),Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "10k,0603,A,1,0,-1,,R1\r\n"
+                                   "22k,0603,A,0,2,2,\"R1,R2\",\r\n");
+}
+
 TEST_F(ComparisonTest, AReferenceStatedTwiceIsWarnedAboutAndComparedByItsFirst)
 {
     const Compared compared = Run(Report("1\t2\tR1,R1\t10k\r\n"

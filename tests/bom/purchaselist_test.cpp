@@ -24,13 +24,14 @@ public:
         sources_.push_back({&boms_.back(), path, boards});
     }
 
-    /// The list's bytes from its column header line on, or the failure's text.
+    /// The list's bytes from its column header line on, or the failure as kelvo-convert
+    /// prints it.
     std::string Body(const PurchaseSettings& settings = {}, bool forWorkbook = false)
     {
         FilledTable table("Purchase list");
         warnings.clear();
         if (Result failed = MakePurchaseList(sources_, settings, "DATE", forWorkbook, table, warnings)) {
-            return failed->Text() + " (" + failed->reason + ")";
+            return (failed->report.empty() ? "" : failed->report + ": ") + failed->Text() + " (" + failed->Detail() + ")";
         }
         std::string bytes;
         EXPECT_FALSE(FormatList(table, ",", bytes));
@@ -123,6 +124,72 @@ TEST_F(PurchaseListTest, TotalsPast64BitsFailInsteadOfWrapping)
     for (int i = 1; i <= 9000; ++i) text += std::to_string(i) + "\t2147483647\t\tscrew\r\n";
     AddReport("a.BOM", text, 1000000);
     EXPECT_EQ(Body(), "parts count overflow (the quantities of part \"screw\" pass 9223372036854775807)");
+}
+
+TEST(PurchaseListNegative, AQuantityBelowZeroFailsItsReportAtItsLine)
+{
+    // Summed, -14 would cancel the first report's 14 parts: an order of nothing.
+    const struct {
+        const char* report;
+        const char* failure;
+    } cases[] = {
+        {"PSU\r\n1\t1\tR1\t1k\r\n2\t-14\t\t10k\r\n", "psu.BOM: negative quantity -14 (line 3)"},
+        {"PSU\r\nItem\tQuantity\tReference\tPart\r\n\r\n1\t2\tR1,\r\n\t\tR2\t10k\r\n2\t-2147483648\tR3\t10k\r\n"
+         "3\t-1\tR4\t10k\r\n",
+         "psu.BOM: negative quantity -2147483648 (line 6)"},
+    };
+    for (const auto& c : cases) {
+        Build build;
+        build.AddReport("amp.BOM", "AMP\r\n1\t14\tR1,R2,R3,R4,R5,R6,R7,R8,R9,R10,R11,R12,R13,R14\t10k\r\n");
+        build.AddReport("psu.BOM", c.report);
+        EXPECT_EQ(build.Body(), c.failure);
+    }
+    Build zero;
+    zero.AddReport("a.BOM", "A\r\n1\t0\t\t10k\r\n");
+    EXPECT_EQ(zero.Body(), "Part,a.BOM x1,Needed,Spares,Order,References\r\n10k,0,0,0,0,\r\n");
+}
+
+TEST_F(PurchaseListTest, AReportColumnNeverRepeatsAHeadingOfTheList)
+{
+    // Named as the list's own columns, in any letter case, or as what they would become.
+    AddReport("a.BOM", "A\r\nItem\tQuantity\tReference\tPart\tOrder\tNeeded\tOrder (report)\tb.BOM x1\r\n"
+                       "1\t1\tR1\t10k\t5\t6\t7\t8\r\n");
+    AddReport("b.BOM", "B\r\nItem\tQuantity\tReference\tPart\torder\tREFERENCES\tpart\r\n1\t1\tR1\t10k\t4\t9\tp\r\n");
+    EXPECT_EQ(Body(), "Part,Order (report 2),Needed (report),Order (report),b.BOM x1 (report),order (report 3),"
+                      "REFERENCES (report),part (report),a.BOM x1,b.BOM x1,Needed,Spares,Order,References\r\n"
+                      "10k,5,6,7,8,,,,1,,1,0,1,a:R1\r\n"
+                      "10k,,,,,4,9,p,,1,1,0,1,b:R1\r\n");
+}
+
+TEST(PurchaseListPrefixes, EveryReportsReferencesAreToldApart)
+{
+    // A buyer must tell from a reference which report, so which board, it belongs to;
+    // letter case is ignored, as a spreadsheet's search ignores it.
+    const struct {
+        std::vector<const char*> paths;
+        const char* columns;
+        const char* references;
+    } cases[] = {
+        {{"amp.BOM", "psu.BOM"}, "amp.BOM x1,psu.BOM x1", "amp:R1,psu:R1"},
+        {{"amp.BOM", "amp.bom", "amp"}, "amp.BOM x1,amp.bom (2) x1,amp x1", "amp.BOM:R1,amp.bom (2):R1,amp:R1"},
+        {{"amp.BOM", "amp.txt"}, "amp.BOM x1,amp.txt x1", "amp.BOM:R1,amp.txt:R1"},
+        {{"v1/Amp.BOM", "v2/amp.BOM"}, "v1/Amp.BOM x1,v2/amp.BOM x1", "v1/Amp:R1,v2/amp:R1"},
+        {{"x/amp.BOM", "amp.BOM", "amp.BOM", "amp.BOM (2)"},
+         "x/amp.BOM x1,amp.BOM x1,amp.BOM (3) x1,amp.BOM (2) x1",
+         "x/amp:R1,amp.BOM:R1,amp.BOM (3):R1,amp.BOM (2):R1"},
+        {{"amp.BOM.BOM", "amp.BOM", "amp.txt"}, "amp.BOM.BOM x1,amp.BOM x1,amp.txt x1",
+         "amp.BOM.BOM:R1,amp.BOM:R1,amp.txt:R1"},
+    };
+    for (const auto& c : cases) {
+        Build build;
+        for (const char* path : c.paths) build.AddReport(path, "T\r\n1\t1\tR1\t10k\r\n");
+        const std::string n = std::to_string(c.paths.size());
+        std::string ones;
+        for (std::size_t i = 0; i < c.paths.size(); ++i) ones += "1,";
+        EXPECT_EQ(build.Body(), "Part," + std::string(c.columns) + ",Needed,Spares,Order,References\r\n10k," + ones + n +
+                                    ",0," + n + ",\"" + c.references + "\"\r\n")
+            << c.columns;
+    }
 }
 
 TEST_F(PurchaseListTest, PartsNotFittedComeLastWithNothingToOrder)
@@ -298,6 +365,22 @@ TEST_F(WritePurchaseListTest, ANameOfAnotherEndingOrNoBoardsIsRefusedBeforeAnyth
     outcome = WritePurchaseList({{dir / "amp.BOM", 1}}, {}, dir / "B.CSV", "CP1252");
     EXPECT_TRUE(outcome.Written());
     EXPECT_EQ(test::ReadBytes(dir / "B.CSV").substr(0, 15), "Purchase list\r\n");
+}
+
+TEST_F(WritePurchaseListTest, EveryReportWithANegativeQuantityIsNamedAndNothingIsWritten)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    test::WriteBytes(dir / "psu.BOM", "PSU\r\n1\t2\tC1,C2\t100n\r\n2\t-2\t\t100n\r\n");
+    test::WriteBytes(dir / "led.BOM", "LED\r\nItem\tQuantity\tReference\tPart\r\n1\t-1\tD1\tLED\r\n");
+    const PurchaseOutcome outcome =
+        WritePurchaseList({{dir / "psu.BOM", 1}, {dir / "amp.BOM", 1}, {dir / "led.BOM", 1}}, {}, dir / "b.csv", "CP1252");
+    std::string failures;
+    for (const Failure& failure : outcome.Failures) {
+        failures += failure.report + ": " + failure.Text() + " (" + failure.Detail() + ")\n";
+    }
+    EXPECT_EQ(failures, dir / "psu.BOM" + ": negative quantity -2 (line 3)\n" + dir / "led.BOM" +
+                            ": negative quantity -1 (line 3)\n");
+    EXPECT_FALSE(test::Exists(dir / "b.csv"));
 }
 
 }  // namespace

@@ -203,6 +203,18 @@ TEST_F(CompareTest, AReportThatCannotBeReadWritesNothing)
     EXPECT_FALSE(Exists("badDiffCnt.csv"));
 }
 
+TEST_F(CompareTest, ANegativeQuantityFailsItsReport)
+{
+    // Summed per part, -3 would hide three 10k parts of the other item.
+    test::WriteBytes(dir / "neg.BOM", "T\r\n1\t3\tR1,R2,R3\t10k\r\n\r\n2\t-3\t\t10k\r\n");
+    const auto result = Run({"--compare", "old.BOM", "neg.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "neg.BOM: negative quantity -3 (line 4)\n");
+    EXPECT_FALSE(Exists("negDiff.csv"));
+    EXPECT_FALSE(Exists("negDiffCnt.csv"));
+}
+
 TEST_F(CompareTest, AnOutputNeverReplacesAReportAndOneInUseIsLeftAlone)
 {
     // The old report stands where the by-reference list would go.

@@ -310,6 +310,35 @@ TEST_F(ConvertTest, BoardsCountForTheReportsNamedAfterThem)
                                  "10k\t2\t2\t2\t2\t20\t0\t20\ta:R1,a:R2,b:R1,b:R2,c:R1,c:R2,-d:R1,-d:R2\r\n");
 }
 
+TEST_F(ConvertTest, APurchaseListRefusesANegativeQuantityTheListsKeepIt)
+{
+    Report("amp.BOM", "AMP\r\n1\t14\tR1,R2,R3,R4,R5,R6,R7,R8,R9,R10,R11,R12,R13,R14\t10k\r\n");
+    Report("psu.BOM", "PSU\r\nItem\tQuantity\tReference\tPart\r\n\r\n\r\n1\t-14\t\t10k\r\n");
+    auto result = Run({"--purchase-list", "build.csv", "amp.BOM", "psu.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "psu.BOM: negative quantity -14 (line 5)\n");
+    EXPECT_FALSE(Exists("build.csv"));
+
+    result = Run({"-c", "psu.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Body("psuCnt.csv"), "No.,ref,part,Q'ty\r\n1,,10k,-14\r\n");
+}
+
+TEST_F(ConvertTest, EveryReportOfAPurchaseListPrefixesItsReferencesItsOwnWay)
+{
+    Report("amp.BOM", "A\r\n1\t1\tR1\t10k\r\n");
+    Report("amp.bom", "B\r\n1\t1\tR1\t10k\r\n");
+    Report("amp", "C\r\n1\t1\tR1\t10k\r\n");
+    const auto result = Run({"--purchase-list", "build.csv", "amp.BOM", "amp.bom", "amp"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string list = test::ReadBytes(dir / "build.csv");
+    EXPECT_EQ(list.substr(0, list.find("amp,C,1\r\n") + 9), "Purchase list\r\namp.BOM,A,1\r\namp.bom,B,1\r\namp,C,1\r\n");
+    EXPECT_EQ(Body("build.csv"), "Part,amp.BOM x1,amp.bom (2) x1,amp x1,Needed,Spares,Order,References\r\n"
+                                 "10k,1,1,1,3,0,3,\"amp.BOM:R1,amp.bom (2):R1,amp:R1\"\r\n");
+}
+
 TEST_F(ConvertTest, WorkbookInsteadOfLists)
 {
     Report("a.BOM");

@@ -260,5 +260,23 @@ TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
     EXPECT_EQ(dialog->Status->text(), "Written: build.CSV");
 }
 
+TEST_F(PurchaseDialogTest, ANegativeQuantityIsABoxNamingTheReportTheLineAndTheQuantity)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    test::WriteBytes(dir / "psu.BOM", "PSU\r\nItem\tQuantity\tReference\tPart\r\n\r\n\r\n1\t-14\t\t10k\r\n");
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "amp.BOM", dir / "psu.BOM"});
+    {
+        ModalScript script{MessageBox("negative quantity -14", QMessageBox::Critical, nullptr,
+                                      ToQt(dir / "psu.BOM" + "\nline 5: negative quantity -14"),
+                                      "psu.BOM, line 5: an item states a quantity below 0, which would cancel the parts "
+                                      "of other items. Nothing was written.")};
+        dialog->WriteTo(dir / "build.csv", false);
+    }
+    EXPECT_FALSE(test::Exists(dir / "build.csv"));
+    EXPECT_EQ(dialog->Status->text(), "Not written");
+}
+
 }  // namespace
 }  // namespace kelvo
