@@ -219,7 +219,7 @@ public:
     {
         if (output != Output::Workbook) return;
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(file)))) {
-            const std::string name = file.substr(file.rfind('/') + 1);
+            const std::string name = ExtractFileName(file);
             boxes_.Add(TBox{"No program could open the workbook " + file,
                             name + " was written; no program on this desktop opens workbooks.", "",
                             TBox::Icon::Warning});
@@ -237,7 +237,7 @@ public:
     }
     void Message(const std::string& report, MessageKind, const std::string& text) override
     {
-        boxes_.Add(TBox{text, report.substr(report.rfind('/') + 1), "", TBox::Icon::Warning});
+        boxes_.Add(TBox{text, ExtractFileName(report), "", TBox::Icon::Warning});
     }
     void Undecoded(const DecodeWarning& warning) override
     {

@@ -1,5 +1,6 @@
 #include "boxes.h"
 
+#include "paths.h"
 #include "spreadsheetlock.h"
 #include "settings.h"
 
@@ -8,8 +9,6 @@
 namespace kelvo {
 
 namespace {
-
-std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 /// "a", "a and b", "a, b and c".
 std::string Listed(const std::vector<std::string>& names)
@@ -55,9 +54,9 @@ std::string Holder(const std::string& path)
 std::string Words(const std::vector<Failure>& failures)
 {
     const Failure& first = failures.front();
-    const std::string report = FileNameOf(first.report);
+    const std::string report = ExtractFileName(first.report);
     std::vector<std::string> names;
-    for (const Failure& failure : failures) names.push_back(FileNameOf(failure.file));
+    for (const Failure& failure : failures) names.push_back(ExtractFileName(failure.file));
     const bool many = names.size() > 1;
     switch (first.kind) {
     case Failure::Kind::FileInUse:
@@ -77,8 +76,8 @@ std::string Words(const std::vector<Failure>& failures)
         return report + ", line " + std::to_string(first.line) +
                ": an item number or quantity is not an integer. Nothing was written.";
     case Failure::Kind::WouldReplace:
-        return report + " was not converted: its outputs would replace " + FileNameOf(first.file) +
-               ", which this run wrote for " + FileNameOf(first.reason) + ".";
+        return report + " was not converted: its outputs would replace " + ExtractFileName(first.file) +
+               ", which this run wrote for " + ExtractFileName(first.reason) + ".";
     case Failure::Kind::OutOfMemory:
         return "Memory ran out while " + report + " was converted.";
     case Failure::Kind::NegativeQuantity:
@@ -125,8 +124,8 @@ TBox FailureBox(const std::vector<Failure>& failures)
 
 TBox DecodeWarningBox(const DecodeWarning& warning, bool ofTheLanguage)
 {
-    const std::string report = FileNameOf(warning.report);
-    const std::string workbook = FileNameOf(warning.workbook);
+    const std::string report = ExtractFileName(warning.report);
+    const std::string workbook = ExtractFileName(warning.workbook);
     TBox box;
     box.icon = TBox::Icon::Warning;
     if (warning.counts.Unreadable > 0) {

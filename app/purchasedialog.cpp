@@ -5,6 +5,7 @@
 #include "KelvoMain.h"
 #include "application.h"
 #include "codepage.h"
+#include "paths.h"
 #include "purchaselist.h"
 
 #include <QCheckBox>
@@ -74,7 +75,6 @@ private:
     TFormPurchase& form_;
 };
 
-std::string FileNameOf(const std::string& path) { return FromQt(QFileInfo(ToQt(path)).fileName()); }
 
 }  // namespace
 
@@ -236,7 +236,7 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
     // name, in place of what is there.
     if (!PurchaseFormatOf(path)) {
         TBox box;
-        box.text = FileNameOf(path) + " was not written: a purchase list is a workbook (.xlsx), a comma-separated "
+        box.text = ExtractFileName(path) + " was not written: a purchase list is a workbook (.xlsx), a comma-separated "
                    "list (.csv) or a tab-separated list (.txt).";
         box.detail = path;
         box.icon = TBox::Icon::Error;
@@ -269,7 +269,7 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
         Status->setText("Not written");
         return;
     }
-    Status->setText(ToQt("Written: " + FileNameOf(path)));
+    Status->setText(ToQt("Written: " + ExtractFileName(path)));
     Status->setToolTip(ToQt(path));
     // One box per report, listing its warnings, in the order they came.
     std::vector<std::string> order;
@@ -279,7 +279,7 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
         std::string& text = texts[warning.Report];
         text += (text.empty() ? "" : "\n") + warning.Text;
     }
-    for (const std::string& report : order) ShowMessageBox(texts[report], std::string(), FileNameOf(report));
+    for (const std::string& report : order) ShowMessageBox(texts[report], std::string(), ExtractFileName(report));
     if (openWorkbook && PurchaseFormatOf(path) == PurchaseFormat::Workbook &&
         !QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(path)))) {
         ShowMessageBox("No program could open the workbook " + path);

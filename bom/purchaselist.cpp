@@ -1,9 +1,11 @@
 #include "purchaselist.h"
 
+#include "asciicase.h"
 #include "bomtext.h"
 #include "celltext.h"
 #include "datetime.h"
 #include "listtable.h"
+#include "paths.h"
 #include "reportguard.h"
 #include "writers.h"
 
@@ -28,13 +30,6 @@ bool IsWordSeparator(char c)
     }
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
-}
 
 /// A word of a text, and whether only blanks stand between it and the word before.
 struct Word {
@@ -85,7 +80,7 @@ void NameReports(const std::vector<PurchaseSource>& sources, std::vector<std::st
     std::unordered_map<std::string, std::size_t> holders;  // by folded name
     for (std::size_t r = 0; r < count; ++r) {
         const std::string& path = sources[r].Path;
-        shown[r] = path.substr(path.rfind('/') + 1);
+        shown[r] = ExtractFileName(path);
         ++holders[FoldedHeading(shown[r])];
     }
     for (std::size_t r = 0; r < count; ++r) {
@@ -140,12 +135,12 @@ bool MarksNotFitted(std::string_view text)
     for (std::size_t w = 0; w < words.size(); ++w) {
         if (words[w].text == "NF") return true;
         for (const std::string_view word : notFittedWords) {
-            if (SameIgnoringCase(words[w].text, word)) return true;
+            if (SameIgnoringAsciiCase(words[w].text, word)) return true;
         }
         for (const auto& phrase : notFittedPhrases) {
             std::size_t n = 0;
             while (n < phrase.size() && !phrase[n].empty() && w + n < words.size() &&
-                   SameIgnoringCase(words[w + n].text, phrase[n]) && (n == 0 || words[w + n].afterBlanks)) {
+                   SameIgnoringAsciiCase(words[w + n].text, phrase[n]) && (n == 0 || words[w + n].afterBlanks)) {
                 ++n;
             }
             if (n == phrase.size() || phrase[n].empty()) return true;
@@ -188,7 +183,7 @@ bool ParseSparesPercent(std::string_view text, std::int64_t& hundredths)
 std::optional<PurchaseFormat> PurchaseFormatOf(const std::string& path)
 {
     const auto endsWith = [&](std::string_view suffix) {
-        return path.size() >= suffix.size() && SameIgnoringCase(std::string_view(path).substr(path.size() - suffix.size()), suffix);
+        return path.size() >= suffix.size() && SameIgnoringAsciiCase(std::string_view(path).substr(path.size() - suffix.size()), suffix);
     };
     if (endsWith(".xlsx")) return PurchaseFormat::Workbook;
     if (endsWith(".txt")) return PurchaseFormat::Tab;

@@ -1,5 +1,8 @@
 #include "reportguard.h"
 
+#include "asciicase.h"
+#include "paths.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,11 +25,7 @@ FileId FileId::AtName(const std::string& path)
 
 std::string FoldedName(const std::string& path)
 {
-    std::string name = path.substr(path.rfind('/') + 1);
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
+    return AsciiLower(ExtractFileName(path));
 }
 
 ReportGuard::ReportGuard(const std::vector<std::string>& reports)

@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include "asciicase.h"
 #include "celltext.h"
 
 #include <algorithm>
@@ -15,8 +16,7 @@ namespace {
 std::size_t CellCharacters(std::string_view text)
 {
     if (!IsUtf8(text)) return text.size();
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+    return Utf8Characters(text);
 }
 
 }  // namespace
@@ -105,14 +105,7 @@ void FilledTable::Row(std::size_t i, std::vector<Cell>& cells) const
     for (auto m = first; m != made_.end() && m->row == i; ++m) m->make(cells, m->at);
 }
 
-std::string FoldedHeading(std::string_view text)
-{
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
+std::string FoldedHeading(std::string_view text) { return AsciiLower(text); }
 
 std::vector<std::string> ReportColumnNames(const std::vector<std::string>& names, const std::vector<std::string>& own,
                                            const std::vector<std::string>& forms)

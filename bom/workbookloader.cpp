@@ -1,27 +1,13 @@
 #include "workbooklibrary.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
+#include "paths.h"
 
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <mutex>
 
 namespace kelvo {
-
-namespace {
-
-/// The folder of the running executable, through /proc (the path it was started by may
-/// be relative to a folder since left, or a link). "" when /proc cannot say.
-std::string ExecutableFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t size = readlink("/proc/self/exe", path, sizeof path);
-    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof path) return std::string();
-    const std::string exe(path, static_cast<std::size_t>(size));
-    return exe.substr(0, exe.rfind('/'));
-}
-
-}  // namespace
 
 const WorkbookLibrary* LoadWorkbookLibrary(std::string& reason)
 {
@@ -31,18 +17,13 @@ const WorkbookLibrary* LoadWorkbookLibrary(std::string& reason)
     if (library != nullptr) return library;
     // Only the module installed with this executable, by an absolute path: dlopen then
     // searches no library path that the environment could point elsewhere.
-    const std::string folder = ExecutableFolder();
-    if (folder.empty()) {
+    const std::string executable = ExecutablePath();
+    if (executable.empty()) {
         reason = "cannot find the workbook module: /proc is not mounted";
         return nullptr;
     }
-    std::string module = KELVO_WORKBOOK_MODULE;
-    std::string base = folder;
-    while (module.compare(0, 3, "../") == 0 && base.rfind('/') != std::string::npos && base.rfind('/') > 0) {
-        base.erase(base.rfind('/'));
-        module.erase(0, 3);
-    }
-    module = base + "/" + module;
+    const std::string module =
+        (std::filesystem::path(executable).parent_path() / KELVO_WORKBOOK_MODULE).lexically_normal().string();
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* said = dlerror();

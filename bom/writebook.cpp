@@ -6,6 +6,7 @@
 #include "bomtext.h"
 #include "celltext.h"
 #include "codepage.h"
+#include "paths.h"
 #include "listtable.h"
 #include "workbooklibrary.h"
 #include "writers.h"
@@ -184,7 +185,7 @@ std::string UndecodedWarning(const Undecoded& undecoded, const std::string& enco
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
-    const std::string name = workbook.substr(workbook.rfind('/') + 1);
+    const std::string name = ExtractFileName(workbook);
     std::string text = "warning: ";
     if (undecoded.Unreadable > 0) {
         text += "not UTF-8 text, read as " + encoding + ": " +

@@ -5,6 +5,8 @@
 
 #include "workbooklibrary.h"
 
+#include "celltext.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -13,14 +15,6 @@
 namespace kelvo {
 
 namespace {
-
-/// Characters of a UTF-8 text, as near as a column width gets.
-std::size_t Width(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    }));
-}
 
 class Workbook : public LibraryWorkbook {
 public:
@@ -63,11 +57,11 @@ public:
         std::vector<Cell> cells;
         // A column as wide as its longest text, within reason; set before any row is written.
         std::vector<std::size_t> widths(columnCount);
-        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = Width(table.Column(c).Text);
+        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = Utf8Characters(table.Column(c).Text);
         for (std::size_t i = 0; i < table.RowCount(); ++i) {
             table.Row(i, cells);
             for (std::size_t c = 0; c < cells.size() && c < columnCount; ++c) {
-                if (!cells[c].IsNumber) widths[c] = std::max(widths[c], Width(cells[c].Text));
+                if (!cells[c].IsNumber) widths[c] = std::max(widths[c], Utf8Characters(cells[c].Text));
             }
         }
         for (lxw_col_t c = 0; c < columns; ++c) {

@@ -13,6 +13,15 @@ namespace kelvo {
 /// F5..FF), no sequence cut short.
 bool IsUtf8(std::string_view bytes);
 
+/// Characters of UTF-8 text: the bytes that start one (of any other text, as near as a
+/// width or a count gets).
+inline std::size_t Utf8Characters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return count;
+}
+
 /// UTF-8 text made fit for a workbook cell: U+FFFE, U+FFFF (the only code points of
 /// well-formed UTF-8 that XML 1.0 forbids, apart from the C0 control characters, which
 /// libxlsxwriter writes as "_xHHHH_" escapes itself) and each byte that is not part of

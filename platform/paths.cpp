@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <filesystem>
 #include <unistd.h>
 #include <vector>
 
@@ -12,6 +13,11 @@ std::string ExtractFilePath(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
 }
 
 bool FileExists(const std::string& path)

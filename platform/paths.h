@@ -8,6 +8,10 @@ namespace kelvo {
 /// text when the path holds no "/".
 std::string ExtractFilePath(const std::string& path);
 
+/// The file name of a path: everything after its last "/" (the whole path where it holds
+/// none; "" where it ends in "/").
+std::string ExtractFileName(const std::string& path);
+
 /// True for an existing regular file (or a link to one); false for a folder.
 bool FileExists(const std::string& path);
 
