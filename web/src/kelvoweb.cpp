@@ -1,6 +1,8 @@
 // The web page's door into the core: a report's bytes and the page's options in, the
-// lists' bytes and the workbook's tables out. Every rule is the core's own; the page only
-// moves bytes, decodes them for the eye and writes the workbook from these tables.
+// lists' bytes and the workbook's tables out, with every name, bound and word the page
+// shows. The page only moves bytes, decodes them with the browser's decoders this file
+// names, and writes the workbook from these tables. Each call answers with a JSON text
+// whose "result" names what happened.
 
 #include "bomfile.h"
 #include "celltext.h"
@@ -11,8 +13,10 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <new>
 #include <optional>
@@ -24,32 +28,6 @@
 namespace kelvo {
 
 namespace {
-
-/// What the last conversion gave, read by the page through kelvo_part.
-struct WebResult {
-    enum Part {
-        FailureText,
-        FailureDetail,
-        Notice,
-        AllParts,
-        PartsCount,
-        Tables,
-        AllPartsName,
-        PartsCountName,
-        WorkbookName,
-        Parts
-    };
-    std::string part[Parts];
-    bool utf8 = true;
-
-    void Clear()
-    {
-        for (std::string& text : part) text.clear();
-        utf8 = true;
-    }
-};
-
-WebResult result;
 
 /// One UTF-8 character of text at i: its code point and its length in bytes, or a length
 /// of 0 for a byte that starts no valid character.
@@ -130,15 +108,6 @@ std::string DistinctName(const std::string& name)
     return distinct;
 }
 
-/// A report larger than the core reads fails as kelvo-convert fails it. size is a double:
-/// a file in the browser may be larger than the module's std::size_t counts.
-Result TooLarge(const std::string& name, double size)
-{
-    if (size <= static_cast<double>(TBomFile::MaxReportBytes)) return std::nullopt;
-    const std::string limit = std::to_string(TBomFile::MaxReportBytes >> 20);
-    return Fail(Failure::Kind::FileError, name, "larger than " + limit + " MiB");
-}
-
 void Escape(std::string& out, std::uint32_t unit)
 {
     char escape[8];
@@ -146,15 +115,14 @@ void Escape(std::string& out, std::uint32_t unit)
     out += escape;
 }
 
-/// A UTF-8 text as the native workbook stores it: what no cell may hold becomes U+FFFD
-/// and a literal "_xHHHH_" is escaped (XmlCellText). Then every character the page's
-/// workbook library would silently drop goes in as the "_xHHHH_" escape a spreadsheet
+/// A UTF-8 text as the native workbook stores it, fit (XmlCellText: what no cell may
+/// hold became U+FFFD and a literal "_xHHHH_" is escaped), in which every character the
+/// page's workbook library would silently drop goes in as the "_xHHHH_" escape a spreadsheet
 /// reads back as that character: control characters other than tab and line feed (as
 /// libxlsxwriter writes them), DEL, the C1 controls but U+0085, U+FFFD itself, and the
 /// noncharacters.
-std::string CellText(std::string_view text)
+std::string CellText(const std::string& fit)
 {
-    const std::string fit = XmlCellText(text, nullptr);
     std::string out;
     out.reserve(fit.size());
     for (std::size_t i = 0; i < fit.size();) {
@@ -204,69 +172,137 @@ std::size_t Width(std::string_view text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
 }
 
-void JsonCells(std::string& json, const std::vector<Cell>& cells, std::size_t count, std::vector<std::size_t>* widths)
+void JsonText(std::string& json, const char* key, std::string_view text)
+{
+    json += '"';
+    json += key;
+    json += "\":";
+    JsonString(json, text);
+}
+
+/// Where the words of a failure's "(detail)" end: the text alone when it says it all.
+void JsonFailure(std::string& json, const Failure& failure)
+{
+    json += "\"failure\":{";
+    JsonText(json, "text", failure.Text());
+    json += ',';
+    JsonText(json, "detail", failure.TextSaysAll() ? std::string() : failure.Detail());
+    json += '}';
+}
+
+/// How the browser's TextDecoder reads a code page of the programs ("CP932" ->
+/// "shift_jis"); its windows-1252 turns the five bytes CP1252 leaves undefined (0x81,
+/// 0x8D, 0x8F, 0x90, 0x9D) into C1 controls, which the programs' decoder cannot read:
+/// "unmapped" lists them, for the page to show as U+FFFD as the programs do.
+void JsonDecoder(std::string& json, std::string_view codePage, bool utf8)
+{
+    static constexpr std::pair<std::string_view, std::string_view> labels[] = {
+        {"CP874", "windows-874"},   {"CP932", "shift_jis"},     {"CP936", "gbk"},
+        {"CP949", "euc-kr"},        {"CP950", "big5"},          {"CP1250", "windows-1250"},
+        {"CP1251", "windows-1251"}, {"CP1252", "windows-1252"}, {"CP1253", "windows-1253"},
+        {"CP1254", "windows-1254"}, {"CP1255", "windows-1255"}, {"CP1256", "windows-1256"},
+        {"CP1257", "windows-1257"}, {"CP1258", "windows-1258"},
+    };
+    std::string_view label = "windows-1252";
+    for (const auto& [page, decoder] : labels) {
+        if (page == codePage) label = decoder;
+    }
+    if (utf8) label = "utf-8";
+    json += "\"decoder\":{";
+    JsonText(json, "label", label);
+    json += ',';
+    JsonText(json, "unmapped", label == "windows-1252" ? "\u0081\u008d\u008f\u0090\u009d" : "");
+    json += '}';
+}
+
+/// A report larger than the core reads fails as kelvo-convert fails it. size is a double:
+/// a file in the browser may be larger than the module's std::size_t counts.
+Result TooLarge(const std::string& name, double size)
+{
+    if (size <= static_cast<double>(TBomFile::MaxReportBytes)) return std::nullopt;
+    const std::string limit = std::to_string(TBomFile::MaxReportBytes >> 20);
+    Failure failure{Failure::Kind::FileError, name, name, "larger than " + limit + " MiB"};
+    return failure;
+}
+
+/// A text the workbook holds: the escaped text of a cell, or a failure naming the
+/// workbook for one longer than a spreadsheet's cell holds, worded as the native
+/// workbook's library words it.
+Result JsonCellText(std::string& json, std::string_view text, const std::string& workbook)
+{
+    static_assert(Table::MaxCellCharacters == 32767, "the words below name the bound");
+    const std::string fit = XmlCellText(text, nullptr);
+    if (fit.size() > Table::MaxCellCharacters && Width(fit) > Table::MaxCellCharacters) {
+        return Fail(Failure::Kind::FileError, workbook, "String exceeds Excel's limit of 32,767 characters.");
+    }
+    JsonString(json, CellText(fit));
+    return std::nullopt;
+}
+
+Result JsonCells(std::string& json, const std::vector<Cell>& cells, std::size_t count,
+                 std::vector<std::size_t>* widths, const std::string& workbook)
 {
     json += '[';
     for (std::size_t c = 0; c < cells.size() && c < count; ++c) {
         if (c > 0) json += ',';
         if (cells[c].IsNumber) {
             json += std::to_string(cells[c].Number);
-        } else {
-            if (widths != nullptr) (*widths)[c] = std::max((*widths)[c], Width(cells[c].Text));
-            JsonString(json, CellText(cells[c].Text));
+            continue;
         }
+        if (widths != nullptr) (*widths)[c] = std::max((*widths)[c], Width(cells[c].Text));
+        if (Result long_ = JsonCellText(json, cells[c].Text, workbook)) return long_;
     }
     json += ']';
+    return std::nullopt;
 }
 
-/// The workbook's sheets as JSON, every text made fit for a cell: for each table its
-/// name, header block lines, column names, column widths and rows (numbers as numbers,
-/// texts as strings), then how many characters of the report's texts became U+FFFD: those
-/// that could not be read, and those no cell may hold.
-std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& bom, bool decoded)
+/// One sheet as JSON: its name, header block lines, column names, rows (numbers as
+/// numbers, texts as strings, an empty text no cell), the rows frozen above the table and
+/// the column widths: a column as wide as its longest text, within reason, as natively.
+Result JsonSheet(std::string& json, const Table& table, const std::string& workbook)
 {
-    std::string json = "{\"sheets\":[";
+    json += '{';
+    JsonText(json, "name", table.Name());
+    json += ",\"block\":[";
     std::vector<Cell> cells;
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-        const Table& table = *tables[t];
-        if (t > 0) json += ',';
-        json += "{\"name\":";
-        JsonString(json, table.Name());
-        json += ",\"block\":[";
-        for (std::size_t line = 0; line < table.BlockLines(); ++line) {
-            if (line > 0) json += ',';
-            table.Block(line, cells);
-            JsonCells(json, cells, Table::MaxColumns, nullptr);
-        }
-        json += "],\"columns\":";
-        const std::size_t columns = table.ColumnCount();
-        cells.clear();
-        for (std::size_t c = 0; c < columns; ++c) cells.push_back(table.Column(c));
-        std::vector<std::size_t> widths(columns);
-        JsonCells(json, cells, columns, &widths);
-        json += ",\"rows\":[";
-        for (std::size_t i = 0; i < table.RowCount(); ++i) {
-            if (i > 0) json += ',';
-            table.Row(i, cells);
-            JsonCells(json, cells, columns, &widths);
-        }
-        json += "],\"widths\":[";
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            if (c > 0) json += ',';
-            json += std::to_string(std::clamp<std::size_t>(widths[c] + 2, 6, 60));
-        }
-        json += "]}";
+    for (std::size_t line = 0; line < table.BlockLines(); ++line) {
+        if (line > 0) json += ',';
+        table.Block(line, cells);
+        if (Result failed = JsonCells(json, cells, Table::MaxColumns, nullptr, workbook)) return failed;
     }
-    // Each text of the report counted once, however many cells show it: characters no
-    // cell may hold, and in a report the page decoded, the U+FFFD its decoder put for
-    // bytes it could not decode (characters that could not be read).
-    std::size_t notForCells = 0;
-    std::size_t unreadable = 0;
+    json += "],\"columns\":";
+    const std::size_t columns = table.ColumnCount();
+    cells.clear();
+    for (std::size_t c = 0; c < columns; ++c) cells.push_back(table.Column(c));
+    std::vector<std::size_t> widths(columns);
+    if (Result failed = JsonCells(json, cells, columns, &widths, workbook)) return failed;
+    json += ",\"rows\":[";
+    for (std::size_t i = 0; i < table.RowCount(); ++i) {
+        if (i > 0) json += ',';
+        table.Row(i, cells);
+        if (Result failed = JsonCells(json, cells, columns, &widths, workbook)) return failed;
+    }
+    json += "],\"frozenRows\":" + std::to_string(table.BlockLines() + 2) + ",\"widths\":[";
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (c > 0) json += ',';
+        json += std::to_string(std::clamp<std::size_t>(widths[c] + 2, 6, 60));
+    }
+    json += "]}";
+    return std::nullopt;
+}
+
+/// How many characters of the report's texts the workbook shows as U+FFFD, each text
+/// counted once however many cells show it: characters no cell may hold, and in a report
+/// the page decoded, the U+FFFD its decoder put for bytes it could not decode.
+Undecoded CountUndecoded(const TBomFile& bom, bool decoded)
+{
+    Undecoded undecoded;
+    undecoded.Utf8 = !decoded;
     const auto count = [&](std::string_view text) {
-        XmlCellText(text, &notForCells);
+        XmlCellText(text, &undecoded.NotForCells);
         for (std::size_t at = text.find("\xEF\xBF\xBD"); decoded && at != std::string_view::npos;
              at = text.find("\xEF\xBF\xBD", at + 3)) {
-            ++unreadable;
+            ++undecoded.Unreadable;
         }
     };
     count(bom.Title);
@@ -276,62 +312,240 @@ std::string TablesJson(const std::vector<const Table*>& tables, const TBomFile& 
         for (const std::string& text : item.Refs) count(text);
         for (const std::string& text : item.Extra) count(text);
     }
-    json += "],\"unreadable\":" + std::to_string(unreadable) + ",\"notForCells\":" + std::to_string(notForCells) + "}";
-    return json;
+    return undecoded;
 }
 
-Result Run(std::string_view report, const std::string& name, const std::string& date, const std::string& delimiter,
-           int lists, int tables)
+/// What the page asked for, kept for the workbook of a report it decodes afterwards.
+struct Request {
+    std::string name;
+    std::string date;
+    std::string delimiter;
+    std::string codePage;
+    bool allParts = false;
+    bool partsCount = false;
+    bool workbook = false;
+    std::string workbookName;  ///< the workbook's file name in the batch, once taken
+};
+
+Request request;
+/// The lists' bytes of the last conversion, in the order "lists" names them.
+std::vector<std::string> listBytes;
+
+/// The lists chosen of a report read: all parts, then parts count.
+struct Lists {
+    std::optional<ListTable> allParts;
+    std::optional<ListTable> partsCount;
+
+    Lists(const TBomFile& bom)
+    {
+        if (request.allParts) allParts.emplace(ListTable::Kind::AllParts, bom, request.name, request.date);
+        if (request.partsCount) partsCount.emplace(ListTable::Kind::PartsCount, bom, request.name, request.date);
+    }
+    std::vector<const Table*> Tables() const
+    {
+        std::vector<const Table*> tables;
+        if (allParts) tables.push_back(&*allParts);
+        if (partsCount) tables.push_back(&*partsCount);
+        return tables;
+    }
+};
+
+/// The workbook's part of an answer: its tables, or the failure that stops it, and the
+/// warning of what it cannot show, worded for the page, whose code page is chosen above.
+void JsonWorkbook(std::string& json, const Lists& lists, const TBomFile& bom, bool decoded)
 {
-    if (tables != 2) {
-        if (Result large = TooLarge(name, static_cast<double>(report.size()))) return large;
+    json += ",\"workbook\":{";
+    JsonText(json, "name", request.workbookName);
+    std::string sheets = ",\"sheets\":[";
+    for (const Table* table : lists.Tables()) {
+        if (sheets.back() != '[') sheets += ',';
+        if (Result failed = JsonSheet(sheets, *table, request.workbookName)) {
+            json += ',';
+            JsonFailure(json, *failed);
+            json += '}';
+            return;
+        }
+    }
+    json += sheets + "],\"notices\":[";
+    const std::string warning = UndecodedWarning(CountUndecoded(bom, decoded), request.codePage, request.workbookName,
+                                                 "choose another code page above");
+    if (!warning.empty()) JsonString(json, warning);
+    json += "]}";
+}
+
+/// The answer to a conversion of report: the lists' names, types and bytes, and the
+/// workbook's tables, or what the page must decode first for them.
+std::string Convert(std::string_view report)
+{
+    if (Result large = TooLarge(request.name, static_cast<double>(report.size()))) {
+        std::string json = "{\"result\":\"failed\",";
+        JsonFailure(json, *large);
+        return json + '}';
     }
     TBomFile bom;
     if (Result read = bom.Parse(report)) {
-        if (read->kind == Failure::Kind::Overflow) result.part[WebResult::Notice] = "sorry, parts count overflow...";
-        return read;
+        read->report = request.name;
+        std::string json = "{\"result\":\"failed\",\"notices\":[";
+        if (read->kind == Failure::Kind::Overflow) JsonString(json, "sorry, parts count overflow...");
+        json += "],";
+        JsonFailure(json, *read);
+        return json + '}';
     }
-    std::optional<ListTable> allParts;
-    std::optional<ListTable> partsCount;
-    if (lists & 1) allParts.emplace(ListTable::Kind::AllParts, bom, name, date);
-    if (lists & 2) partsCount.emplace(ListTable::Kind::PartsCount, bom, name, date);
-    struct List {
-        const ListTable* table;
-        std::string path;
-        WebResult::Part part;
-        std::string plainPath;
-        WebResult::Part namePart;
-    };
-    const std::string plain = PlainName(name);
-    std::vector<List> chosen;
-    if (allParts) {
-        chosen.push_back({&*allParts, AllPartsPath(name, delimiter), WebResult::AllParts,
-                          AllPartsPath(plain, delimiter), WebResult::AllPartsName});
-    }
-    if (partsCount) {
-        chosen.push_back({&*partsCount, PartsCountPath(name, delimiter), WebResult::PartsCount,
-                          PartsCountPath(plain, delimiter), WebResult::PartsCountName});
-    }
-    std::vector<const Table*> sheets;
-    for (const List& list : chosen) {
-        if (list.table->ColumnCount() > Table::MaxColumns) {
-            return Fail(Failure::Kind::FileError, list.path, Table::TooManyColumns());
+    const Lists lists(bom);
+    for (const Table* table : lists.Tables()) {
+        if (table->ColumnCount() > Table::MaxColumns) {
+            const bool all = lists.allParts && table == &*lists.allParts;
+            const std::string path = all ? AllPartsPath(request.name, request.delimiter)
+                                                                 : PartsCountPath(request.name, request.delimiter);
+            std::string json = "{\"result\":\"failed\",";
+            JsonFailure(json, *Fail(Failure::Kind::FileError, path, Table::TooManyColumns()));
+            return json + '}';
         }
-        // The very bytes kelvo-convert writes into the list file.
-        if (tables != 2) FormatList(*list.table, delimiter, result.part[list.part]);
-        sheets.push_back(list.table);
     }
-    // The names the page's files take, before they are made distinct in the batch.
-    if (tables != 2) {
-        for (const List& list : chosen) result.part[list.namePart] = list.plainPath;
-        if (tables != 0) result.part[WebResult::WorkbookName] = WorkbookPath(plain);
+    // The very bytes kelvo-convert writes into the list files, under plain names distinct
+    // in the batch.
+    const std::string plain = PlainName(request.name);
+    std::string json = "{\"result\":\"converted\",\"lists\":[";
+    for (const Table* table : lists.Tables()) {
+        const bool all = lists.allParts && table == &*lists.allParts;
+        std::string& bytes = listBytes.emplace_back();
+        FormatList(*table, request.delimiter, bytes);
+        if (json.back() != '[') json += ',';
+        json += '{';
+        JsonText(json, "name",
+                 DistinctName(all ? AllPartsPath(plain, request.delimiter) : PartsCountPath(plain, request.delimiter)));
+        json += ',';
+        JsonText(json, "type", request.delimiter == "," ? "text/csv" : "text/plain");
+        json += ",\"bytes\":" + std::to_string(listBytes.size() - 1) + ',';
+        JsonDecoder(json, request.codePage, IsUtf8(bytes));
+        json += '}';
     }
-    // The workbook's tables: from the report's own texts when they are UTF-8 (tables 1),
-    // else from the report as the page decoded it into UTF-8 (tables 2).
-    result.utf8 = tables == 2 || bom.TextsAreUtf8();
-    if (tables == 0 || !result.utf8) return std::nullopt;
-    result.part[WebResult::Tables] = TablesJson(sheets, bom, tables == 2);
-    return std::nullopt;
+    json += ']';
+    if (request.workbook && !listBytes.empty()) {
+        request.workbookName = DistinctName(WorkbookPath(plain));
+        if (bom.TextsAreUtf8()) {
+            JsonWorkbook(json, lists, bom, false);
+        } else {
+            // Decoded by the browser, whose decoders know every code page the programs use.
+            json += ",\"workbook\":{";
+            JsonText(json, "name", request.workbookName);
+            json += ',';
+            JsonDecoder(json, request.codePage, false);
+            json += '}';
+        }
+    }
+    return json + '}';
+}
+
+/// The workbook of the last report converted, from its text as the page decoded it.
+std::string DecodedWorkbook(std::string_view text)
+{
+    TBomFile bom;
+    if (Result read = bom.Parse(text)) {
+        read->report = request.name;
+        std::string json = "{\"result\":\"failed\",";
+        JsonFailure(json, *read);
+        return json + '}';
+    }
+    std::string json = "{\"result\":\"converted\"";
+    JsonWorkbook(json, Lists(bom), bom, true);
+    return json + '}';
+}
+
+/// The browser's language tag as the programs' locale names have it ("ja-JP" -> "ja_JP",
+/// "sr-Latn-RS" -> "sr_RS@latin", "zh-Hant" -> "zh_TW").
+std::string LocaleOfLanguageTag(std::string_view tag)
+{
+    if (tag.empty()) tag = "en";
+    std::vector<std::string> parts(1);
+    for (char c : tag) {
+        if (c == '-') {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    const auto all = [](const std::string& text, int (*is)(int)) {
+        return std::all_of(text.begin(), text.end(), [is](char c) { return is(static_cast<unsigned char>(c)) != 0; });
+    };
+    std::string territory;
+    std::string script;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (territory.empty() && ((part.size() == 2 && all(part, std::isalpha)) || (part.size() == 3 && all(part, std::isdigit)))) {
+            territory = part;
+        }
+        if (script.empty() && part.size() == 4 && all(part, std::isalpha)) script = part;
+    }
+    if (territory.empty() && script == "Hant") territory = "TW";
+    if (territory.empty() && script == "Hans") territory = "CN";
+    std::string name = parts[0];
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!territory.empty()) {
+        name += '_';
+        for (char c : territory) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (script == "Latn") name += "@latin";
+    if (script == "Cyrl") name += "@cyrillic";
+    return name;
+}
+
+/// "1 report", "2 reports".
+std::string Count(double n, const char* one, const char* many)
+{
+    const auto whole = static_cast<long long>(n);
+    return std::to_string(whole) + " " + (whole == 1 ? one : many);
+}
+
+/// The page's own words: a failure ("text", "detail") or a line of status ("text") for
+/// what happened, named by what; name a file's name, reason the browser's words, n and
+/// m counts.
+std::string PageText(std::string_view what, const std::string& name, const std::string& reason, double n, double m)
+{
+    std::string text;
+    std::string json = "{";
+    if (what == "cannot-hold") {
+        text = "This page cannot hold " + name + " in the browser's memory: convert it with kelvo-convert.";
+    } else if (what == "file-error") {
+        Failure failure{Failure::Kind::FileError, name, name, reason};
+        JsonFailure(json, failure);
+        return json + '}';
+    } else if (what == "zip") {
+        JsonText(json, "name", "kelvo-lists.zip");
+        json += ',';
+        text = "Download all (kelvo-lists.zip)";
+    } else if (what == "zip-failed") {
+        text = "This page cannot make the zip of all reports (" + reason + "): download the files one by one.";
+    } else if (what == "no-list") {
+        text = "Tick All Parts or Parts Count first.";
+    } else if (what == "converting") {
+        text = "Converting " + std::to_string(static_cast<long long>(n)) + " report(s)\u2026";
+        if (m > 0) text += " Then " + std::to_string(static_cast<long long>(m)) + " more, chosen meanwhile.";
+    } else if (what == "converted") {
+        text = Count(n, "report", "reports") + ": " + std::to_string(static_cast<long long>(n - m)) + " converted" +
+               (m > 0 ? ", " + std::to_string(static_cast<long long>(m)) + " failed." : ".");
+    } else if (what == "ready") {
+        text = "Ready.";
+    } else {
+        text = "(no words for " + std::string(what) + ")";
+    }
+    JsonText(json, "text", text);
+    return json + '}';
+}
+
+/// The answer handed to the page, kept until the next call.
+std::string answer;
+
+const char* Answer(std::string text)
+{
+    answer = std::move(text);
+    return answer.c_str();
+}
+
+const char* CannotHold()
+{
+    listBytes.clear();
+    return Answer("{\"result\":\"cannot-hold\"}");
 }
 
 }  // namespace
@@ -340,75 +554,64 @@ Result Run(std::string_view report, const std::string& name, const std::string& 
 
 extern "C" {
 
-/// Converts the report's bytes into the lists chosen by lists (1 all parts, 2 parts count,
-/// 3 both) and, unless tables is 0, the workbook's tables of those lists: with tables 1
-/// from the report as it is when its texts are UTF-8 (else kelvo_utf8 says 0 and there
-/// are none); with tables 2 the report is one the page decoded into UTF-8, and only the
-/// tables are made. name is the report's file name, date the date-time line. 1 when it
-/// converted, 0 when it failed (the failure's parts say why), 2 when memory ran out: the
-/// page cannot hold the report.
-EMSCRIPTEN_KEEPALIVE int kelvo_convert(const char* report, std::size_t size, const char* name, const char* date,
-                                       const char* delimiter, int lists, int tables)
+/// Converts the report's bytes (name: its file name, date: the date-time line) into the
+/// lists chosen, "," or a tab between fields, and with workbook the workbook's tables;
+/// codePage is the one chosen for reports that are not UTF-8. The answer's "result" is
+/// "converted", "failed" (its "failure" says why) or "cannot-hold" (memory ran out); a
+/// "workbook" with a "decoder" is made by kelvo_decoded_workbook from the report's text.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_convert(const char* report, std::size_t size, const char* name, const char* date,
+                                               const char* delimiter, const char* codePage, int allParts,
+                                               int partsCount, int workbook)
 {
-    using kelvo::WebResult;
-    kelvo::result.Clear();
-    kelvo::Result failed;
     try {
-        failed = kelvo::Run(std::string_view(report, size), name, date, delimiter, lists, tables);
+        kelvo::listBytes.clear();
+        kelvo::request = {name, date, delimiter, codePage, allParts != 0, partsCount != 0, workbook != 0, {}};
+        return kelvo::Answer(kelvo::Convert(std::string_view(report, size)));
     } catch (const std::bad_alloc&) {
-        kelvo::result.Clear();
-        return 2;
+        return kelvo::CannotHold();
     }
-    if (!failed) return 1;
-    kelvo::result.part[WebResult::FailureText] = failed->Text();
-    // Why, where the text alone does not say it, as kelvo-convert tells it: the file and
-    // the reason, what the reader found wrong, the line of a conversion error.
-    using Kind = kelvo::Failure::Kind;
-    const bool said = failed->kind == Kind::WouldReplace || failed->kind == Kind::Overflow;
-    if (!said) kelvo::result.part[WebResult::FailureDetail] = failed->Detail();
-    return 0;
 }
 
-/// 1 when a report of size bytes is not larger than the core reads; else 0, the
-/// failure's parts as kelvo_convert leaves them. The page asks before it reads the file.
-EMSCRIPTEN_KEEPALIVE int kelvo_report_fits(const char* name, double size)
+/// The workbook of the report kelvo_convert converted last, from its text the page
+/// decoded into UTF-8 by the decoder it named.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_decoded_workbook(const char* text, std::size_t size)
 {
-    using kelvo::WebResult;
-    kelvo::result.Clear();
+    try {
+        return kelvo::Answer(kelvo::DecodedWorkbook(std::string_view(text, size)));
+    } catch (const std::bad_alloc&) {
+        return kelvo::CannotHold();
+    }
+}
+
+/// Bytes of the lists of the last conversion, as its "lists" number them.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_bytes(int i) { return kelvo::listBytes.at(i).data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t kelvo_bytes_size(int i) { return kelvo::listBytes.at(i).size(); }
+
+/// "fits" when a report of size bytes is not larger than the core reads, else "failed"
+/// as kelvo_convert fails it. The page asks before it reads the file.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_report_fits(const char* name, double size)
+{
     const kelvo::Result large = kelvo::TooLarge(name, size);
-    if (!large) return 1;
-    kelvo::result.part[WebResult::FailureText] = large->Text();
-    kelvo::result.part[WebResult::FailureDetail] = large->Detail();
-    return 0;
+    if (!large) return kelvo::Answer("{\"result\":\"fits\"}");
+    std::string json = "{\"result\":\"failed\",";
+    kelvo::JsonFailure(json, *large);
+    return kelvo::Answer(json + '}');
 }
 
 /// A new batch of reports: the names its files take start afresh.
 EMSCRIPTEN_KEEPALIVE void kelvo_new_batch() { kelvo::takenNames.clear(); }
 
-/// The name a file of the batch is saved under, in its link and in the zip: name (a plain
-/// name of part 6, 7 or 8), made distinct from the names the batch's files took before
-/// (letter case ignored); it is taken then.
-EMSCRIPTEN_KEEPALIVE const char* kelvo_file_name(const char* name)
+/// The Windows code page of the browser's language tag ("ja-JP" -> "CP932"), as the
+/// programs choose it for a locale.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_code_page(const char* tag)
 {
-    static std::string distinct;
-    distinct = kelvo::DistinctName(name);
-    return distinct.c_str();
+    return kelvo::Answer(kelvo::CodePageOfLocale(kelvo::LocaleOfLanguageTag(tag)));
 }
 
-/// Part i of the last conversion: 0 the failure's text, 1 its detail, 2 a notice, 3 the
-/// all-parts list, 4 the parts-count list, 5 the tables as JSON; 6, 7 and 8 the plain file
-/// names (PlainName) of the all-parts list, the parts-count list and the workbook, which
-/// kelvo_file_name makes distinct in the batch.
-EMSCRIPTEN_KEEPALIVE const char* kelvo_part(int i) { return kelvo::result.part[i].data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t kelvo_part_size(int i) { return kelvo::result.part[i].size(); }
-/// Whether the last report's texts were UTF-8 (tables 1).
-EMSCRIPTEN_KEEPALIVE int kelvo_utf8() { return kelvo::result.utf8 ? 1 : 0; }
-
-/// The Windows code page of a locale name ("ja_JP" -> "CP932"), as the programs choose it.
-EMSCRIPTEN_KEEPALIVE const char* kelvo_code_page(const char* locale)
+/// The page's words for what (see PageText), as JSON.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_page_text(const char* what, const char* name, const char* reason, double n,
+                                                 double m)
 {
-    static std::string page;
-    page = kelvo::CodePageOfLocale(locale);
-    return page.c_str();
+    return kelvo::Answer(kelvo::PageText(what, name, reason, n, m));
 }
 }
