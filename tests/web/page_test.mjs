@@ -330,11 +330,16 @@ test('the workbook has kelvo-convert\'s cells, read back by openpyxl', async () 
   }
 });
 
-test('a workbook cell longer than a spreadsheet holds fails as kelvo-convert\'s does', async () => {
-  const long = utf8('LONG\r\n\r\n1\t1\tR1\t' + 'x'.repeat(40000) + '\r\n');
-  const shown = await convertOnPage(['long.BOM'], { workbook: true, files: { 'long.BOM': [long] } });
-  assert.deepEqual(shown.reports[0].failures, nativeFailure('long.BOM', long, ['-x']));
-  assert.deepEqual(shown.reports[0].links.map((l) => l.name), ['longAll.csv', 'longCnt.csv']);
+test('a workbook cell holds 32,767 characters, one more fails as kelvo-convert\'s does', async () => {
+  // Characters, not bytes: the first is 65,534 bytes long.
+  const report = (part) => utf8('LONG\r\n\r\n1\t1\tR1\t' + part + '\r\n');
+  const files = { 'fits.BOM': [report('\u00b5'.repeat(32767))], 'long.BOM': [report('x'.repeat(32768))] };
+  const shown = await convertOnPage(['fits.BOM', 'long.BOM'], { workbook: true, files });
+  assert.deepEqual(shown.reports[0].failures, []);
+  assert.deepEqual(shown.reports[0].links.map((l) => l.name), ['fitsAll.csv', 'fitsCnt.csv', 'fits.xlsx']);
+  nativeOutputs('fits.BOM', files['fits.BOM'][0], ['-x']);
+  assert.deepEqual(shown.reports[1].failures, nativeFailure('long.BOM', files['long.BOM'][0], ['-x']));
+  assert.deepEqual(shown.reports[1].links.map((l) => l.name), ['longAll.csv', 'longCnt.csv']);
 });
 
 test('workbook columns are as wide as kelvo-convert\'s', async () => {
