@@ -327,6 +327,12 @@ struct Lists {
         if (request.allParts) allParts.emplace(ListTable::Kind::AllParts, bom, request.name, request.date);
         if (request.partsCount) partsCount.emplace(ListTable::Kind::PartsCount, bom, request.name, request.date);
     }
+    /// The path kelvo-convert gives the list of table for a report at bomPath.
+    std::string Path(const Table* table, const std::string& bomPath) const
+    {
+        const bool all = allParts && table == &*allParts;
+        return all ? AllPartsPath(bomPath, request.delimiter) : PartsCountPath(bomPath, request.delimiter);
+    }
     std::vector<const Table*> Tables() const
     {
         std::vector<const Table*> tables;
@@ -359,52 +365,53 @@ void JsonWorkbook(std::string& json, const Lists& lists, const TBomFile& bom, bo
     json += "]}";
 }
 
+/// The answer of a failure, after a notice when there is one.
+std::string FailedAnswer(const Failure& failure, std::string_view notice = {})
+{
+    std::string json = "{\"result\":\"failed\",\"notices\":[";
+    if (!notice.empty()) JsonString(json, notice);
+    json += "],";
+    JsonFailure(json, failure);
+    return json + '}';
+}
+
+/// A list of the answer: its file's name (made distinct in the batch from path), type
+/// and decoder, and which of the lists' bytes are the very bytes kelvo-convert writes.
+void JsonList(std::string& json, const Table& table, const std::string& path)
+{
+    std::string& bytes = listBytes.emplace_back();
+    FormatList(table, request.delimiter, bytes);
+    json += '{';
+    JsonText(json, "name", DistinctName(path));
+    json += ',';
+    JsonText(json, "type", request.delimiter == "," ? "text/csv" : "text/plain");
+    json += ",\"bytes\":" + std::to_string(listBytes.size() - 1) + ',';
+    JsonDecoder(json, request.codePage, IsUtf8(bytes));
+    json += '}';
+}
+
 /// The answer to a conversion of report: the lists' names, types and bytes, and the
 /// workbook's tables, or what the page must decode first for them.
 std::string Convert(std::string_view report)
 {
-    if (Result large = TooLarge(request.name, static_cast<double>(report.size()))) {
-        std::string json = "{\"result\":\"failed\",";
-        JsonFailure(json, *large);
-        return json + '}';
-    }
+    if (Result large = TooLarge(request.name, static_cast<double>(report.size()))) return FailedAnswer(*large);
     TBomFile bom;
     if (Result read = bom.Parse(report)) {
-        read->report = request.name;
-        std::string json = "{\"result\":\"failed\",\"notices\":[";
-        if (read->kind == Failure::Kind::Overflow) JsonString(json, "sorry, parts count overflow...");
-        json += "],";
-        JsonFailure(json, *read);
-        return json + '}';
+        return FailedAnswer(*read, read->kind == Failure::Kind::Overflow ? "sorry, parts count overflow..." : "");
     }
     const Lists lists(bom);
     for (const Table* table : lists.Tables()) {
         if (table->ColumnCount() > Table::MaxColumns) {
-            const bool all = lists.allParts && table == &*lists.allParts;
-            const std::string path = all ? AllPartsPath(request.name, request.delimiter)
-                                                                 : PartsCountPath(request.name, request.delimiter);
-            std::string json = "{\"result\":\"failed\",";
-            JsonFailure(json, *Fail(Failure::Kind::FileError, path, Table::TooManyColumns()));
-            return json + '}';
+            const std::string path = lists.Path(table, request.name);
+            return FailedAnswer(*Fail(Failure::Kind::FileError, path, Table::TooManyColumns()));
         }
     }
-    // The very bytes kelvo-convert writes into the list files, under plain names distinct
-    // in the batch.
+    // The files take plain names, distinct in the batch.
     const std::string plain = PlainName(request.name);
     std::string json = "{\"result\":\"converted\",\"lists\":[";
     for (const Table* table : lists.Tables()) {
-        const bool all = lists.allParts && table == &*lists.allParts;
-        std::string& bytes = listBytes.emplace_back();
-        FormatList(*table, request.delimiter, bytes);
         if (json.back() != '[') json += ',';
-        json += '{';
-        JsonText(json, "name",
-                 DistinctName(all ? AllPartsPath(plain, request.delimiter) : PartsCountPath(plain, request.delimiter)));
-        json += ',';
-        JsonText(json, "type", request.delimiter == "," ? "text/csv" : "text/plain");
-        json += ",\"bytes\":" + std::to_string(listBytes.size() - 1) + ',';
-        JsonDecoder(json, request.codePage, IsUtf8(bytes));
-        json += '}';
+        JsonList(json, *table, lists.Path(table, plain));
     }
     json += ']';
     if (request.workbook && !listBytes.empty()) {
@@ -427,12 +434,7 @@ std::string Convert(std::string_view report)
 std::string DecodedWorkbook(std::string_view text)
 {
     TBomFile bom;
-    if (Result read = bom.Parse(text)) {
-        read->report = request.name;
-        std::string json = "{\"result\":\"failed\",";
-        JsonFailure(json, *read);
-        return json + '}';
-    }
+    if (Result read = bom.Parse(text)) return FailedAnswer(*read);
     std::string json = "{\"result\":\"converted\"";
     JsonWorkbook(json, Lists(bom), bom, true);
     return json + '}';
@@ -458,9 +460,9 @@ std::string LocaleOfLanguageTag(std::string_view tag)
     std::string script;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& part = parts[i];
-        if (territory.empty() && ((part.size() == 2 && all(part, std::isalpha)) || (part.size() == 3 && all(part, std::isdigit)))) {
-            territory = part;
-        }
+        const bool region =
+            (part.size() == 2 && all(part, std::isalpha)) || (part.size() == 3 && all(part, std::isdigit));
+        if (territory.empty() && region) territory = part;
         if (script.empty() && part.size() == 4 && all(part, std::isalpha)) script = part;
     }
     if (territory.empty() && script == "Hant") territory = "TW";
@@ -534,10 +536,7 @@ std::string DecodedWorkbookAnswer(std::string_view text) { return DecodedWorkboo
 std::string FitsAnswer(const std::string& name, double size)
 {
     const Result large = TooLarge(name, size);
-    if (!large) return "{\"result\":\"fits\"}";
-    std::string json = "{\"result\":\"failed\",";
-    JsonFailure(json, *large);
-    return json + '}';
+    return large ? FailedAnswer(*large) : "{\"result\":\"fits\"}";
 }
 
 std::string_view ListBytes(int i) { return listBytes[static_cast<std::size_t>(i)]; }
