@@ -75,6 +75,14 @@
       return this.m.HEAPU8.slice(at, at + this.m._kelvo_bytes_size(list.bytes));
     }
 
+    /// The date-time line of the lists in the browser's language, by the programs' rule.
+    dateLine(now) {
+      const date = now.toLocaleDateString(undefined, { dateStyle: 'short' });
+      const time = now.toLocaleTimeString(undefined, { timeStyle: 'medium' });
+      return this.withStrings([date, time], (...texts) =>
+        this.cText(this.m._kelvo_date_line(...texts, now.getHours(), now.getMinutes(), now.getSeconds())));
+    }
+
     /// The code page of the browser's language tag, as the programs choose it.
     codePage(tag) {
       return this.withStrings([tag || ''], (text) => this.cText(this.m._kelvo_code_page(text)));
@@ -108,14 +116,6 @@
       const bytes = new TextEncoder().encode(text);
       return this.withBytes([bytes], (at) => this.answer(this.m._kelvo_decoded_workbook(at, bytes.length)));
     }
-  }
-
-  /// The date-time line in the browser's language: the short date, then the time unless
-  /// it is exactly midnight, as the programs write it.
-  function dateTimeText(now) {
-    const date = now.toLocaleDateString(undefined, { dateStyle: 'short' });
-    if (now.getHours() === 0 && now.getMinutes() === 0 && now.getSeconds() === 0) return date;
-    return date + ' ' + now.toLocaleTimeString(undefined, { timeStyle: 'medium' });
   }
 
   /// Bytes as text, by the browser's decoder the core named; the characters it lists as
@@ -309,7 +309,7 @@
     const urls = [];
     shownUrls = urls;
     core.newBatch();
-    const date = dateTimeText(new Date());
+    const date = core.dateLine(new Date());
     const converted = [];
     for (const file of files) {
       const report = await convertReport(core, file, opts, date, urls);

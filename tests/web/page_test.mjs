@@ -284,6 +284,33 @@ for (const delimiter of [',', '\t']) {
   });
 }
 
+test('the date-time line is the browser\'s short date, then its time unless it is midnight', async () => {
+  for (const moment of ['2024-03-05T00:00:00', '2024-03-05T13:04:05']) {
+    // The page's clock stopped at the moment (local time), for one batch.
+    const expected = await page.evaluate((at) => {
+      const RealDate = Date;
+      const fixed = new RealDate(at);
+      window.kelvoTest = { RealDate };
+      window.Date = class extends RealDate {
+        constructor(...args) {
+          super(...(args.length > 0 ? args : [fixed.getTime()]));
+        }
+      };
+      const date = fixed.toLocaleDateString(undefined, { dateStyle: 'short' });
+      return at.endsWith('T00:00:00') ? date : date + ' ' + fixed.toLocaleTimeString(undefined, { timeStyle: 'medium' });
+    }, moment);
+    let shown;
+    try {
+      shown = await convertOnPage(['amp.BOM']);
+    } finally {
+      await page.evaluate(() => { window.Date = window.kelvoTest.RealDate; });
+    }
+    for (const link of shown.reports[0].links) {
+      assert.equal(Buffer.from(link.bytes).toString('utf8').split('\r\n')[2], expected, `${moment}: ${link.name}`);
+    }
+  }
+});
+
 test('previews decode a report in the chosen code page', async () => {
   const shown = await convertOnPage(['cp932.BOM', 'cp1252.BOM', 'cells.BOM'], { codePage: 'CP932' });
   assert.match(shown.reports[0].previews[0], /JP BOARD 表ソ/);

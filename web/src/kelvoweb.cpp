@@ -76,6 +76,13 @@ EMSCRIPTEN_KEEPALIVE void kelvo_new_batch() { kelvo::NewBatch(); }
 /// The Windows code page of the browser's language tag ("ja-JP" -> "CP932").
 EMSCRIPTEN_KEEPALIVE const char* kelvo_code_page(const char* tag) { return Answer(kelvo::CodePageOfLanguageTag(tag)); }
 
+/// The date-time line of the lists from the browser's date and time texts of a moment.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_date_line(const char* date, const char* time, int hours, int minutes,
+                                                 int seconds)
+{
+    return Answer(kelvo::DateLine(date, time, hours, minutes, seconds));
+}
+
 /// The page's words for what (see PageText), as JSON.
 EMSCRIPTEN_KEEPALIVE const char* kelvo_page_text(const char* what, const char* name, const char* reason, double n,
                                                  double m)

@@ -6,6 +6,7 @@
 #include "bomfile.h"
 #include "celltext.h"
 #include "codepage.h"
+#include "datetime.h"
 #include "listtable.h"
 #include "webanswers.h"
 #include "writers.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <cwctype>
 #include <new>
 #include <optional>
@@ -544,6 +546,15 @@ std::string_view ListBytes(int i) { return listBytes[static_cast<std::size_t>(i)
 void ForgetLists() { listBytes.clear(); }
 
 void NewBatch() { takenNames.clear(); }
+
+std::string DateLine(const std::string& date, const std::string& time, int hours, int minutes, int seconds)
+{
+    std::tm moment{};
+    moment.tm_hour = hours;
+    moment.tm_min = minutes;
+    moment.tm_sec = seconds;
+    return DateTimeLine(moment, date, time);
+}
 
 std::string CodePageOfLanguageTag(std::string_view tag) { return CodePageOfLocale(LocaleOfLanguageTag(tag)); }
 

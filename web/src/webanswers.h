@@ -39,6 +39,9 @@ void NewBatch();
 /// The Windows code page of the browser's language tag ("ja-JP" -> "CP932", "sr-Latn-RS"
 /// -> "CP1250"), as the programs choose it for a locale.
 std::string CodePageOfLanguageTag(std::string_view tag);
+/// The date-time line of the lists from the browser's short date and time of a moment
+/// (hours, minutes, seconds), by the programs' rule.
+std::string DateLine(const std::string& date, const std::string& time, int hours, int minutes, int seconds);
 /// The page's own words for what happened ("cannot-hold", "file-error", "zip",
 /// "zip-failed", "no-list", "converting", "converted", "ready"): {"text"}, or for a file
 /// error {"failure"}; name a file's name, reason the browser's words, n and m counts.
