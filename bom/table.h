@@ -47,6 +47,7 @@ class Table {
 public:
     static constexpr std::size_t MaxColumns = 16384;  ///< the most a spreadsheet's sheet holds
     static std::string TooManyColumns() { return "more than 16384 columns, the most a spreadsheet holds"; }
+    static constexpr std::size_t MaxCellCharacters = 32767;  ///< the most a spreadsheet's cell holds
 
     virtual ~Table() = default;
 

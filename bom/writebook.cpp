@@ -179,28 +179,6 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
     return std::nullopt;
 }
 
-std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook)
-{
-    if (!undecoded.Any()) return "";
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    const std::string name = ExtractFileName(workbook);
-    std::string text = "warning: ";
-    if (undecoded.Unreadable > 0) {
-        text += "not UTF-8 text, read as " + encoding + ": " +
-                count(undecoded.Unreadable, "character could not be read and shows",
-                      "characters could not be read and show") +
-                " as U+FFFD in " + name + " (--encoding names another code page)";
-    }
-    if (undecoded.NotForCells > 0) {
-        if (undecoded.Unreadable > 0) text += "; ";
-        text += count(undecoded.NotForCells, "character", "characters") + " no cell may hold (U+FFFE, U+FFFF) " +
-                (undecoded.NotForCells == 1 ? "shows" : "show") + " as U+FFFD in " + name;
-    }
-    return text;
-}
-
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const TBomFile& bom, const std::string& bomPath,
                      const std::string& path, const std::string& encoding, DecodeWarning& warning)
 {

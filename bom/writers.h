@@ -62,6 +62,11 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<
 /// not UTF-8 text, read as CP1252: 1 character could not be read and shows as U+FFFD in
 /// amp.xlsx (--encoding names another code page)"), or "" for none. workbook: its path.
 std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook);
+/// The same line with remedy in place of kelvo-convert's "--encoding names another code
+/// page": how the front end that shows it lets a user choose another code page ("" for
+/// none, and no parentheses).
+std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook,
+                             const std::string& remedy);
 
 /// What the workbook of one report could not show, with the names a front end words it by.
 struct DecodeWarning {

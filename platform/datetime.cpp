@@ -23,10 +23,15 @@ std::string Format(const char* format, const std::tm& moment)
 
 std::string DateTimeToStr(const std::tm& moment)
 {
-    std::string text = Format("%x", moment);
+    return DateTimeLine(moment, Format("%x", moment), Format("%X", moment));
+}
+
+std::string DateTimeLine(const std::tm& moment, std::string_view date, std::string_view time)
+{
+    std::string text(date);
     if (moment.tm_hour != 0 || moment.tm_min != 0 || moment.tm_sec != 0) {
         text += ' ';
-        text += Format("%X", moment);
+        text += time;
     }
     return text;
 }

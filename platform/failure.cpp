@@ -26,4 +26,9 @@ std::string Failure::Detail() const
     return file.empty() ? reason : file + ": " + reason;
 }
 
+bool Failure::TextSaysAll() const
+{
+    return kind == Kind::WouldReplace || kind == Kind::Overflow || kind == Kind::OutOfMemory;
+}
+
 }  // namespace kelvo

@@ -40,6 +40,9 @@ struct Failure {
     /// conversion error or a negative quantity, whose text is its reason); nothing for
     /// WouldReplace, whose text says it all.
     std::string Detail() const;
+    /// Whether Text() alone says it to a user, who is then shown no Detail(): a would-be
+    /// replacement names both files, an overflow and a lack of memory need no more words.
+    bool TextSaysAll() const;
 };
 
 /// Nothing, or what failed.

@@ -1,23 +1,12 @@
 // Kelvo's page: moves the reports' bytes into the C++ core (kelvo-core.js, WebAssembly)
-// and its results out to links, previews and messages. Every rule of the conversion lives
-// in the core; the page decodes text for the eye and writes the workbook from the core's
-// tables. A classic script, not a module: a page opened from disk may load no module.
+// and its results out to links, previews and messages. Every rule lives in the core: the
+// conversion, the files' names, the bounds and every word the page shows. The page
+// decodes text by the browser's decoders the core names and writes the workbook from the
+// core's tables. A classic script, not a module: a page opened from disk may load no module.
 'use strict';
 
 (function () {
   const $ = (id) => document.getElementById(id);
-
-  // The code pages of the programs as the browser's TextDecoder names them.
-  const decoderLabels = {
-    CP874: 'windows-874', CP932: 'shift_jis', CP936: 'gbk', CP949: 'euc-kr', CP950: 'big5',
-    CP1250: 'windows-1250', CP1251: 'windows-1251', CP1252: 'windows-1252', CP1253: 'windows-1253',
-    CP1254: 'windows-1254', CP1255: 'windows-1255', CP1256: 'windows-1256', CP1257: 'windows-1257',
-    CP1258: 'windows-1258',
-  };
-  const lists = [
-    { key: 'all' },
-    { key: 'count' },
-  ];
 
   /// What the page cannot hold in the browser's memory: the module's allocation gave
   /// nothing, the core ran out of memory or the browser could not hold the file's bytes.
@@ -25,7 +14,7 @@
   const cannotHold = (error) => error instanceof CannotHold || error instanceof RangeError;
 
   /// The core, wrapped: a report's bytes and the options in, the lists' bytes and the
-  /// workbook's tables out.
+  /// workbook's tables out. Each answer names its result ("converted", "failed", ...).
   class Core {
     constructor(module) {
       this.m = module;
@@ -65,23 +54,43 @@
       }), use);
     }
 
-    part(i) {
-      const at = this.m._kelvo_part(i);
-      return this.m.HEAPU8.slice(at, at + this.m._kelvo_part_size(i));
-    }
-
-    text(i) {
-      return new TextDecoder().decode(this.part(i));
-    }
-
+    // The zero-ended UTF-8 text at address at of the module's memory.
     cText(at) {
       let end = at;
       while (this.m.HEAPU8[end] !== 0) ++end;
       return new TextDecoder().decode(this.m.HEAPU8.subarray(at, end));
     }
 
-    codePage(locale) {
-      return this.withStrings([locale], (text) => this.cText(this.m._kelvo_code_page(text)));
+    // The answer a call of the core left at address at: a JSON text whose "result" names
+    // what happened.
+    answer(at) {
+      const answer = JSON.parse(this.cText(at));
+      if (answer.result === 'cannot-hold') throw new CannotHold('the core ran out of memory');
+      return answer;
+    }
+
+    /// The bytes of a list the last conversion made.
+    bytes(list) {
+      const at = this.m._kelvo_bytes(list.bytes);
+      return this.m.HEAPU8.slice(at, at + this.m._kelvo_bytes_size(list.bytes));
+    }
+
+    /// The date-time line of the lists in the browser's language, by the programs' rule.
+    dateLine(now) {
+      const date = now.toLocaleDateString(undefined, { dateStyle: 'short' });
+      const time = now.toLocaleTimeString(undefined, { timeStyle: 'medium' });
+      return this.withStrings([date, time], (...texts) =>
+        this.cText(this.m._kelvo_date_line(...texts, now.getHours(), now.getMinutes(), now.getSeconds())));
+    }
+
+    /// The code page of the browser's language tag, as the programs choose it.
+    codePage(tag) {
+      return this.withStrings([tag || ''], (text) => this.cText(this.m._kelvo_code_page(text)));
+    }
+
+    /// The page's words for what happened: { text } or { failure: { text, detail } }.
+    words(what, { name = '', reason = '', n = 0, m = 0 } = {}) {
+      return this.withStrings([what, name, reason], (...texts) => this.answer(this.m._kelvo_page_text(...texts, n, m)));
     }
 
     /// A new batch: its files' names start afresh.
@@ -89,108 +98,51 @@
       this.m._kelvo_new_batch();
     }
 
-    /// The name a file of the batch takes, from the plain name a conversion gave it.
-    fileName(plain) {
-      return this.withStrings([plain], (text) => this.cText(this.m._kelvo_file_name(text)));
+    /// { result: 'fits' } when a report of size bytes is one the core reads, else its failure.
+    fits(name, size) {
+      return this.withStrings([name], (text) => this.answer(this.m._kelvo_report_fits(text, size)));
     }
 
-    /// Nothing when a report of size bytes is one the core reads, else its failure.
-    tooLarge(name, size) {
-      return this.withStrings([name], (text) => {
-        if (this.m._kelvo_report_fits(text, size) === 1) return null;
-        return { failure: this.text(0), detail: this.text(1) };
-      });
+    /// The report converted: { result: 'converted', lists, workbook } or { result:
+    /// 'failed', failure }, with the notices to show either way.
+    convert(bytes, name, date, opts) {
+      return this.withBytes([bytes], (report) => this.withStrings([name, date, opts.delimiter, opts.codePage],
+        (...strings) => this.answer(this.m._kelvo_convert(report, bytes.length, ...strings,
+          opts.all ? 1 : 0, opts.count ? 1 : 0, opts.workbook ? 1 : 0))));
     }
 
-    /// tables: 0 none, 1 from the report when its texts are UTF-8, 2 the report is UTF-8
-    /// text the page decoded (tables only).
-    convert(bytes, name, date, delimiter, listBits, tables) {
-      return this.withBytes([bytes], (report) => this.withStrings([name, date, delimiter], (...strings) => {
-        const converted = this.m._kelvo_convert(report, bytes.length, ...strings, listBits, tables);
-        if (converted === 2) throw new CannotHold('the core ran out of memory');
-        const result = { ok: converted === 1, utf8: this.m._kelvo_utf8() === 1, notice: this.text(2) };
-        if (!result.ok) {
-          result.failure = this.text(0);
-          result.detail = this.text(1);
-          return result;
-        }
-        result.all = this.part(3);
-        result.count = this.part(4);
-        const tablesJson = this.text(5);
-        result.tables = tablesJson === '' ? null : JSON.parse(tablesJson);
-        result.names = { all: this.text(6), count: this.text(7), workbook: this.text(8) };
-        return result;
-      }));
+    /// The workbook of the report converted last, from its text as the page decoded it.
+    decodedWorkbook(text) {
+      const bytes = new TextEncoder().encode(text);
+      return this.withBytes([bytes], (at) => this.answer(this.m._kelvo_decoded_workbook(at, bytes.length)));
     }
   }
 
-  /// The date-time line in the browser's language: the short date, then the time unless
-  /// it is exactly midnight, as the programs write it.
-  function dateTimeText(now) {
-    const date = now.toLocaleDateString(undefined, { dateStyle: 'short' });
-    if (now.getHours() === 0 && now.getMinutes() === 0 && now.getSeconds() === 0) return date;
-    return date + ' ' + now.toLocaleTimeString(undefined, { timeStyle: 'medium' });
+  /// Bytes as text, by the browser's decoder the core named; the characters it lists as
+  /// unmapped are bytes the programs cannot read either, shown as U+FFFD as they show them.
+  function decodeWith(bytes, decoder) {
+    const text = new TextDecoder(decoder.label).decode(bytes);
+    return decoder.unmapped ? text.replace(new RegExp('[' + decoder.unmapped + ']', 'g'), '\ufffd') : text;
   }
 
-  /// The browser's language as the programs' locale names have it ("ja-JP" -> "ja_JP",
-  /// "sr-Latn-RS" -> "sr_RS@latin").
-  function localeName(tag) {
-    const parts = (tag || 'en').split('-');
-    let territory = parts.slice(1).find((p) => /^[A-Za-z]{2}$|^\d{3}$/.test(p)) || '';
-    const script = parts.slice(1).find((p) => /^[A-Za-z]{4}$/.test(p)) || '';
-    if (!territory && script === 'Hant') territory = 'TW';
-    if (!territory && script === 'Hans') territory = 'CN';
-    let name = parts[0].toLowerCase() + (territory ? '_' + territory.toUpperCase() : '');
-    if (script === 'Latn') name += '@latin';
-    if (script === 'Cyrl') name += '@cyrillic';
-    return name;
-  }
-
-  function isUtf8(bytes) {
-    try {
-      new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-      return true;
-    } catch (e) {
-      return false;
-    }
-  }
-
-  /// The report's text in the code page. The browser's windows-1252 turns the five bytes
-  /// CP1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) into C1 controls; the programs'
-  /// decoder cannot read them, so here too they become U+FFFD and are counted.
-  function decodeIn(bytes, codePage) {
-    const label = decoderLabels[codePage];
-    const text = new TextDecoder(label).decode(bytes);
-    return label === 'windows-1252' ? text.replace(/[\u0081\u008d\u008f\u0090\u009d]/g, '\ufffd') : text;
-  }
-
-  function decode(bytes, codePage) {
-    return isUtf8(bytes) ? new TextDecoder('utf-8').decode(bytes) : decodeIn(bytes, codePage);
-  }
-
-  /// The workbook as the native one: per table the header block, an empty row, the bold
-  /// and frozen column header row, then the rows; texts stay text, numbers are numbers.
-  async function workbookBlob(tables) {
-    // An empty text is no cell, as in the native workbook, but in the column header row.
+  /// The workbook of the core's sheets: per sheet the header block, an empty row, the bold
+  /// column header row, then the rows, frozen and as wide as the core says; texts stay
+  /// text, numbers are numbers, an empty text is no cell.
+  async function workbookBlob(sheets) {
     const cell = (value) => {
       if (typeof value === 'number') return { type: Number, value };
-      // A spreadsheet refuses a longer cell; the native workbook fails with these words.
-      if (value.length > 32767 && Array.from(value).length > 32767) {
-        throw new Error("String exceeds Excel's limit of 32,767 characters.");
-      }
       return value === '' ? null : { type: String, value };
     };
-    const sheets = tables.sheets.map((table) => {
+    return writeXlsxFile(sheets.map((table) => {
       const data = table.block.map((line) => line.map(cell));
       data.push([null]);
       data.push(table.columns.map((value) => ({ type: String, value, fontWeight: 'bold' })));
       for (const row of table.rows) data.push(row.map(cell));
       return {
-        data, sheet: table.name, stickyRowsCount: table.block.length + 2,
+        data, sheet: table.name, stickyRowsCount: table.frozenRows,
         columns: table.widths.map((width) => ({ width })),
       };
-    });
-    return writeXlsxFile(sheets).toBlob();
+    })).toBlob();
   }
 
   // urls: the object URLs of the batch whose links these are, revoked when its links leave
@@ -224,7 +176,15 @@
     heading.textContent = file.name;
     section.append(heading);
     const files = [];
-    const fail = (text, detail) => {
+    const show = (className, texts) => {
+      for (const text of texts || []) {
+        const p = document.createElement('p');
+        p.className = className;
+        p.textContent = text;
+        section.append(p);
+      }
+    };
+    const fail = ({ text, detail }) => {
       const p = document.createElement('p');
       p.className = 'failure';
       p.setAttribute('role', 'alert');
@@ -234,23 +194,24 @@
       if (detail) p.append(document.createTextNode(' (' + detail + ')'));
       section.append(p);
     };
+    const fileError = (name, error) => fail(core.words('file-error', { name, reason: error.message || String(error) }).failure);
     try {
-      await convertInto(core, file, opts, date, urls, section, files, fail);
+      await convertInto(core, file, opts, date, urls, { section, files, show, fail, fileError });
     } catch (error) {
       if (cannotHold(error)) {
-        fail('This page cannot hold ' + file.name + " in the browser's memory: convert it with kelvo-convert.");
+        fail(core.words('cannot-hold', { name: file.name }));
       } else {
-        fail('File Error...', file.name + ': ' + (error.message || String(error)));
+        fileError(file.name, error);
       }
     }
     return { section, files };
   }
 
-  async function convertInto(core, file, opts, date, urls, section, files, fail) {
+  async function convertInto(core, file, opts, date, urls, { section, files, show, fail, fileError }) {
     // A report larger than the core reads fails before its bytes are read.
-    const large = core.tooLarge(file.name, file.size);
-    if (large) {
-      fail(large.failure, large.detail);
+    const fits = core.fits(file.name, file.size);
+    if (fits.result !== 'fits') {
+      fail(fits.failure);
       return;
     }
     let bytes;
@@ -258,91 +219,64 @@
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
       if (cannotHold(error)) throw error;
-      fail('File Error...', file.name + ': ' + (error.message || error.name));
+      fileError(file.name, error);
       return;
     }
-    const listBits = (opts.all ? 1 : 0) | (opts.count ? 2 : 0);
-    const result = core.convert(bytes, file.name, date, opts.delimiter, listBits, opts.workbook ? 1 : 0);
-    if (result.notice) {
-      const p = document.createElement('p');
-      p.className = 'notice';
-      p.textContent = result.notice;
-      section.append(p);
-    }
-    if (!result.ok) {
-      fail(result.failure, result.detail);
+    const converted = core.convert(bytes, file.name, date, opts);
+    show('notice', converted.notices);
+    if (converted.result !== 'converted') {
+      fail(converted.failure);
       return;
     }
 
     const ul = document.createElement('ul');
     ul.className = 'outputs';
     section.append(ul);
-    for (const list of lists) {
-      if (!opts[list.key]) continue;
-      const name = core.fileName(result.names[list.key]);
-      const data = result[list.key];
+    for (const list of converted.lists) {
+      const data = core.bytes(list);
       const li = document.createElement('li');
-      li.append(link(new Blob([data], { type: opts.delimiter === ',' ? 'text/csv' : 'text/plain' }), name, urls));
+      li.append(link(new Blob([data], { type: list.type }), list.name, urls));
       const details = document.createElement('details');
       const summary = document.createElement('summary');
       summary.textContent = 'Preview';
       const pre = document.createElement('pre');
       pre.className = 'preview';
       pre.tabIndex = 0;
-      pre.textContent = decode(data, opts.codePage);
+      pre.textContent = decodeWith(data, list.decoder);
       details.append(summary, pre);
       li.append(' ', details);
       ul.append(li);
-      files.push({ name, data });
+      files.push({ name: list.name, data });
     }
 
-    if (opts.workbook && listBits !== 0) {
-      let tables = result.tables;
-      let encoding = 'UTF-8';
-      if (!result.utf8) {
-        // Decoded by the browser, whose decoders know every code page the programs use.
-        encoding = opts.codePage;
-        const text = decodeIn(bytes, opts.codePage);
-        const decoded = core.convert(new TextEncoder().encode(text), file.name, date, opts.delimiter, listBits, 2);
-        if (!decoded.ok) {
-          fail(decoded.failure, decoded.detail);
-          return;
-        }
-        tables = decoded.tables;
-      }
-      const name = core.fileName(result.names.workbook);
-      if (tables.unreadable > 0 || tables.notForCells > 0) {
-        // The words kelvo-convert prints.
-        const count = (n, one, many) => n + ' ' + (n === 1 ? one : many);
-        const parts = [];
-        if (tables.unreadable > 0) {
-          parts.push('not UTF-8 text, read as ' + encoding + ': ' +
-            count(tables.unreadable, 'character could not be read and shows', 'characters could not be read and show') +
-            ' as U+FFFD in ' + name + ' (--encoding names another code page)');
-        }
-        if (tables.notForCells > 0) {
-          parts.push(count(tables.notForCells, 'character', 'characters') + ' no cell may hold (U+FFFE, U+FFFF) ' +
-            (tables.notForCells === 1 ? 'shows' : 'show') + ' as U+FFFD in ' + name);
-        }
-        const p = document.createElement('p');
-        p.className = 'notice';
-        p.textContent = 'warning: ' + parts.join('; ');
-        section.append(p);
-      }
-      let blob;
-      try {
-        blob = await workbookBlob(tables);
-      } catch (error) {
-        if (cannotHold(error)) throw error;
-        fail('File Error...', name + ': ' + (error.message || String(error)));
+    let workbook = converted.workbook;
+    if (!workbook) return;
+    if (workbook.decoder) {
+      const decoded = core.decodedWorkbook(decodeWith(bytes, workbook.decoder));
+      if (decoded.result !== 'converted') {
+        fail(decoded.failure);
         return;
       }
-      const data = new Uint8Array(await blob.arrayBuffer());
-      const li = document.createElement('li');
-      li.append(link(blob, name, urls));
-      ul.append(li);
-      files.push({ name, data });
+      workbook = decoded.workbook;
     }
+    if (workbook.failure) {
+      fail(workbook.failure);
+      return;
+    }
+    show('notice', workbook.notices);
+    let blob;
+    try {
+      blob = await workbookBlob(workbook.sheets);
+    } catch (error) {
+      if (cannotHold(error)) throw error;
+      fileError(workbook.name, error);
+      return;
+    }
+    const data = new Uint8Array(await blob.arrayBuffer());
+    const li = document.createElement('li');
+    li.append(link(blob, workbook.name, urls));
+    ul.append(li);
+    files.push({ name: workbook.name, data });
   }
 
   /// One zip of every report's files, under the names of their links: plain file names the
@@ -363,7 +297,7 @@
   async function convertBatch(core, files, opts) {
     const status = $('status');
     if (!opts.all && !opts.count) {
-      status.textContent = 'Tick All Parts or Parts Count first.';
+      status.textContent = core.words('no-list').text;
       return;
     }
     const results = $('results');
@@ -375,7 +309,7 @@
     const urls = [];
     shownUrls = urls;
     core.newBatch();
-    const date = dateTimeText(new Date());
+    const date = core.dateLine(new Date());
     const converted = [];
     for (const file of files) {
       const report = await convertReport(core, file, opts, date, urls);
@@ -385,19 +319,18 @@
     const made = converted.filter((report) => report.files.length > 0);
     if (files.length > 1 && made.length > 0) {
       try {
-        all.append(link(zipAll(made), 'kelvo-lists.zip', urls, 'Download all (kelvo-lists.zip)'));
+        const zip = core.words('zip');
+        all.append(link(zipAll(made), zip.name, urls, zip.text));
       } catch (error) {
         const p = document.createElement('p');
         p.className = 'failure';
-        p.textContent = 'This page cannot make the zip of all reports (' + (error.message || String(error)) +
-          '): download the files one by one.';
+        p.textContent = core.words('zip-failed', { reason: error.message || String(error) }).text;
         all.append(p);
       }
     }
     all.hidden = all.childElementCount === 0;
     const failed = converted.filter((report) => report.section.querySelector('.failure')).length;
-    status.textContent = files.length + (files.length === 1 ? ' report: ' : ' reports: ') +
-      (files.length - failed) + ' converted' + (failed ? ', ' + failed + ' failed.' : '.');
+    status.textContent = core.words('converted', { n: files.length, m: failed }).text;
   }
 
   // Batches chosen while one converts wait for it, in the order chosen: a batch shows
@@ -406,10 +339,9 @@
   let converting = false;
   let current = 0;  // reports of the batch converting
 
-  function showConverting() {
+  function showConverting(core) {
     const more = waiting.reduce((n, batch) => n + batch.files.length, 0);
-    $('status').textContent = 'Converting ' + current + ' report(s)…' +
-      (more > 0 ? ' Then ' + more + ' more, chosen meanwhile.' : '');
+    $('status').textContent = core.words('converting', { n: current, m: more }).text;
   }
 
   /// Converts the reports chosen or dropped (a FileList), with the options as they are now.
@@ -418,7 +350,7 @@
     if (files.length === 0) return;
     waiting.push({ files, opts: options() });
     if (converting) {
-      showConverting();
+      showConverting(core);
       return;
     }
     converting = true;
@@ -428,7 +360,7 @@
         if (!first) await new Promise((resolve) => setTimeout(resolve, 0));
         const batch = waiting.shift();
         current = batch.files.length;
-        showConverting();
+        showConverting(core);
         try {
           await convertBatch(core, batch.files, batch.opts);
         } finally {
@@ -449,7 +381,7 @@
       status.textContent = 'This browser could not start Kelvo: ' + (error.message || error);
       return;
     }
-    $('code-page').value = core.codePage(localeName(navigator.language));
+    $('code-page').value = core.codePage(navigator.language);
     const input = $('files');
     input.addEventListener('change', () => {
       convertAll(core, input.files);
@@ -470,7 +402,7 @@
     // A drop beside the zone would otherwise open the report in place of the page.
     window.addEventListener('dragover', (event) => event.preventDefault());
     window.addEventListener('drop', (event) => event.preventDefault());
-    status.textContent = 'Ready.';
+    status.textContent = core.words('ready').text;
     document.body.dataset.state = 'ready';
     window.kelvoPage = { core, convertAll: (files) => convertAll(core, files) };
   }

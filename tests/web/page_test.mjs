@@ -36,7 +36,7 @@ const fixtures = {
   // Texts a cell must keep as they stand, and ones no cell may hold.
   'cells.BOM': utf8('CELLS \u00b5\u03a9 _x0042_\r\nItem\tQuantity\tReference\tPart\r\n\r\n' +
     '1\t1\tR1\t_x0042_ and _X00a9_\r\n2\t1\tR2\tbell\u0007 and \u0001\r\n3\t1\tR3\tnon\uFFFEchar\r\n' +
-    '4\t1\tR4\t\u00b1 5% \u2126\r\n5\t1\tR5\tdel\u007f c1\u0081 nel\u0085 fffd\uFFFD \uFDD0 \u{1FFFE}\r\n'),
+    '4\t1\tR4\t\u00b1 5% \u2126\r\n5\t1\tR5\tdel\u007f c1\u0081 nel\u0085 fffd\uFFFD \uFDD0 \uFDEF \u{1FFFE}\r\n'),
   // CP1252 bytes: micro, plus-minus, euro, and 0x81, which CP1252 leaves undefined.
   'cp1252.BOM': Buffer.concat([utf8('CP1252 BOARD\r\n\r\n1\t2\tC1,C2\t10'), Buffer.from([0xb5]),
     utf8('F '), Buffer.from([0xb1, 0x31, 0x30, 0x25, 0x20, 0x80]), utf8(' '), Buffer.from([0x81]), utf8('\r\n')]),
@@ -49,10 +49,10 @@ const fixtures = {
 const refs = (n) => Array.from({ length: n }, (_, i) => 'R' + (i + 1)).join(',');
 fixtures['big.BOM'] = utf8('BIG\r\n\r\n1\t9999\t' + refs(9999) + '\t10k\r\n');
 const failing = {
-  'notabom.BOM': [utf8('just a note\r\nwith no items\r\n'), 'file error'],
-  'empty.BOM': [Buffer.alloc(0), 'File Format Error...'],
-  'overflow.BOM': [utf8('OVER\r\n\r\n1\t10000\t' + refs(10000) + '\t10k\r\n'), 'parts count overflow'],
-  'badqty.BOM': [utf8('BAD\r\n\r\n1\t1\tR1\t10k\r\n2\tx2\tR2\t1k\r\n'), null],
+  'notabom.BOM': [utf8('just a note\r\nwith no items\r\n')],
+  'empty.BOM': [Buffer.alloc(0)],
+  'overflow.BOM': [utf8('OVER\r\n\r\n1\t10000\t' + refs(10000) + '\t10k\r\n')],
+  'badqty.BOM': [utf8('BAD\r\n\r\n1\t1\tR1\t10k\r\n2\tx2\tR2\t1k\r\n')],
 };
 
 let work;
@@ -83,6 +83,18 @@ function nativeOutputs(name, bytes, args) {
   return dir;
 }
 const nativeWarnings = {};
+
+/// What kelvo-convert prints when it fails on a report in dir (written there unless
+/// bytes is null): its lines, each without the report's name before it.
+function nativeFailure(name, bytes, args = [], dir = fs.mkdtempSync(path.join(work, 'native-'))) {
+  if (bytes !== null) fs.writeFileSync(path.join(dir, name), bytes);
+  const run = spawnSync(kelvoConvert, [...args, name], { cwd: dir, encoding: 'utf8' });
+  assert.equal(run.status, 1, `kelvo-convert ${name}: ${run.stderr}`);
+  return run.stderr.trim().split('\n').map((line) => line.replace(`${name}: `, ''));
+}
+
+/// kelvo-convert's warning as the page words it: the page has a code page to choose, no option.
+const pageWarning = (text) => text.replace('(--encoding names another code page)', '(choose another code page above)');
 
 /// Ticks the page's options as a person would.
 async function setOptions({ delimiter = ',', workbook = false, codePage = null } = {}) {
@@ -272,6 +284,33 @@ for (const delimiter of [',', '\t']) {
   });
 }
 
+test('the date-time line is the browser\'s short date, then its time unless it is midnight', async () => {
+  for (const moment of ['2024-03-05T00:00:00', '2024-03-05T13:04:05']) {
+    // The page's clock stopped at the moment (local time), for one batch.
+    const expected = await page.evaluate((at) => {
+      const RealDate = Date;
+      const fixed = new RealDate(at);
+      window.kelvoTest = { RealDate };
+      window.Date = class extends RealDate {
+        constructor(...args) {
+          super(...(args.length > 0 ? args : [fixed.getTime()]));
+        }
+      };
+      const date = fixed.toLocaleDateString(undefined, { dateStyle: 'short' });
+      return at.endsWith('T00:00:00') ? date : date + ' ' + fixed.toLocaleTimeString(undefined, { timeStyle: 'medium' });
+    }, moment);
+    let shown;
+    try {
+      shown = await convertOnPage(['amp.BOM']);
+    } finally {
+      await page.evaluate(() => { window.Date = window.kelvoTest.RealDate; });
+    }
+    for (const link of shown.reports[0].links) {
+      assert.equal(Buffer.from(link.bytes).toString('utf8').split('\r\n')[2], expected, `${moment}: ${link.name}`);
+    }
+  }
+});
+
 test('previews decode a report in the chosen code page', async () => {
   const shown = await convertOnPage(['cp932.BOM', 'cp1252.BOM', 'cells.BOM'], { codePage: 'CP932' });
   assert.match(shown.reports[0].previews[0], /JP BOARD 表ソ/);
@@ -314,43 +353,70 @@ test('the workbook has kelvo-convert\'s cells, read back by openpyxl', async () 
     fs.writeFileSync(pageBook, Buffer.from(book.bytes));
     const dir = nativeOutputs(name, fixtures[name], ['-x', '--encoding', codePage]);
     assert.deepEqual(workbookCells(pageBook), workbookCells(path.join(dir, book.name)), `${name}: cells differ`);
-    assert.deepEqual(report.notices, nativeWarnings[name], `${name}: the warnings`);
+    assert.deepEqual(report.notices, nativeWarnings[name].map(pageWarning), `${name}: the warnings`);
   }
 });
 
-test('a workbook cell longer than a spreadsheet holds fails as kelvo-convert\'s does', async () => {
-  const long = utf8('LONG\r\n\r\n1\t1\tR1\t' + 'x'.repeat(40000) + '\r\n');
-  const shown = await convertOnPage(['long.BOM'], { workbook: true, files: { 'long.BOM': [long] } });
-  let stderr = '';
-  try {
-    nativeOutputs('long.BOM', long, ['-x']);
-  } catch (error) {
-    stderr = String(error.stderr);
+test('a workbook cell holds 32,767 characters, one more fails as kelvo-convert\'s does', async () => {
+  // Characters, not bytes: the first is 65,534 bytes long.
+  const report = (part) => utf8('LONG\r\n\r\n1\t1\tR1\t' + part + '\r\n');
+  const files = { 'fits.BOM': [report('\u00b5'.repeat(32767))], 'long.BOM': [report('x'.repeat(32768))] };
+  const shown = await convertOnPage(['fits.BOM', 'long.BOM'], { workbook: true, files });
+  assert.deepEqual(shown.reports[0].failures, []);
+  assert.deepEqual(shown.reports[0].links.map((l) => l.name), ['fitsAll.csv', 'fitsCnt.csv', 'fits.xlsx']);
+  nativeOutputs('fits.BOM', files['fits.BOM'][0], ['-x']);
+  assert.deepEqual(shown.reports[1].failures, nativeFailure('long.BOM', files['long.BOM'][0], ['-x']));
+  assert.deepEqual(shown.reports[1].links.map((l) => l.name), ['longAll.csv', 'longCnt.csv']);
+});
+
+test('workbook columns are as wide as kelvo-convert\'s', async () => {
+  // A text past the widest column, characters of two bytes, a column of numbers under a
+  // short heading.
+  const report = utf8('WIDTHS\r\n\r\nItem\tQuantity\tReference\tPart\tNote\r\n____\r\n\r\n' +
+    '1\t2\tR1,R2\t' + 'w'.repeat(70) + '\t' + '\u00b5\u03a9'.repeat(5) + '\r\n');
+  const shown = await convertOnPage(['widths.BOM'], { workbook: true, files: { 'widths.BOM': [report] } });
+  const book = shown.reports[0].links.find((l) => l.name === 'widths.xlsx');
+  const pageBook = path.join(work, 'page-widths.xlsx');
+  fs.writeFileSync(pageBook, Buffer.from(book.bytes));
+  const dir = nativeOutputs('widths.BOM', report, ['-x']);
+  // libxlsxwriter stores a width of n characters as n and the padding of its cells.
+  const widths = (file) => JSON.parse(execFileSync('/usr/bin/python3', ['-c', `
+import json, math, sys, openpyxl
+from openpyxl.utils import get_column_letter
+book = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([[math.floor(s.column_dimensions[get_column_letter(c)].width) for c in range(1, s.max_column + 1)]
+                  for s in book.worksheets]))`, file], { encoding: 'utf8' }));
+  const pageWidths = widths(pageBook);
+  assert.deepEqual(pageWidths, widths(path.join(dir, 'widths.xlsx')));
+  for (const width of [6, 12, 60]) assert.ok(pageWidths[0].includes(width), `a column ${width} wide: ${pageWidths}`);
+});
+
+test('a report of 64 MiB is read, one byte more is refused, as kelvo-convert does', async () => {
+  const bound = 64 << 20;
+  await setOptions();
+  const runs = await runsOnPage();
+  const dir = await chooseFiles(['bound.BOM', 'past.BOM'], { 'bound.BOM': bound, 'past.BOM': bound + 1 });
+  await runsPast(runs + 1);
+  const shown = await shownOnPage();
+  for (const report of shown.reports) {
+    assert.deepEqual([...report.notices, ...report.failures], nativeFailure(report.name, null, [], dir), report.name);
   }
-  assert.deepEqual(shown.reports[0].failures, [stderr.trim().replace(/^long\.BOM: /, '')]);
-  assert.deepEqual(shown.reports[0].links.map((l) => l.name), ['longAll.csv', 'longCnt.csv']);
+  assert.deepEqual(shown.reports[1].failures, ['File Error... (past.BOM: larger than 64 MiB)']);
 });
 
 test('failures show the window\'s texts, the report named', async () => {
   const names = Object.keys(failing);
   const shown = await convertOnPage([...names, 'amp.BOM'], { files: { ...failing, 'amp.BOM': [fixtures['amp.BOM']] } });
   assert.deepEqual(shown.reports.map((r) => r.name), [...names, 'amp.BOM']);
+  // Each as kelvo-convert tells it, whole: the text, then why where the text alone does not
+  // say it (an overflow's does, after its notice), the line of a conversion error.
   for (const report of shown.reports.slice(0, -1)) {
-    const text = failing[report.name][1];
-    assert.equal(report.failures.length, 1, report.name);
     assert.deepEqual(report.links, [], `${report.name}: nothing to download`);
-    if (text) assert.ok(report.failures[0].startsWith(text), `${report.name}: ${report.failures[0]}`);
+    assert.deepEqual([...report.notices, ...report.failures], nativeFailure(report.name, failing[report.name][0]),
+      report.name);
+    assert.equal(report.failures.length, 1, report.name);
   }
-  // The conversion error as kelvo-convert tells it, its line included.
-  let stderr = '';
-  try {
-    nativeOutputs('badqty.BOM', failing['badqty.BOM'][0], []);
-  } catch (error) {
-    stderr = String(error.stderr);
-  }
-  const bad = shown.reports.find((r) => r.name === 'badqty.BOM');
-  assert.equal(bad.failures[0], stderr.trim().replace(/^badqty\.BOM: /, ''));
-  assert.ok(shown.reports.find((r) => r.name === 'overflow.BOM').notices.includes('sorry, parts count overflow...'));
+  assert.deepEqual(shown.reports.find((r) => r.name === 'overflow.BOM').failures, ['parts count overflow']);
   // The report that converted still gives its lists, in the zip too.
   assert.equal(shown.reports.at(-1).links.length, 2);
   assert.ok(shown.all, 'a zip of what was converted');

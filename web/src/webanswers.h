@@ -1,0 +1,50 @@
+#pragma once
+
+// What the page's entry point answers with (webanswers.cpp).
+
+#include <string>
+#include <string_view>
+
+namespace kelvo {
+
+/// What the page asked for, kept for the workbook of a report it decodes afterwards.
+struct PageRequest {
+    std::string name;
+    std::string date;
+    std::string delimiter;
+    std::string codePage;
+    bool allParts = false;
+    bool partsCount = false;
+    bool workbook = false;
+    std::string workbookName;  ///< the workbook's file name in the batch, once taken
+};
+
+/// The answer to a conversion of report: "result" "converted" with the lists' names,
+/// types, decoders and bytes (ListBytes) and the workbook's sheets, or the decoder the
+/// page must decode the report with first (DecodedWorkbookAnswer); or "failed" with the
+/// "failure" ("text", "detail") and the "notices" to show. Memory running out throws.
+std::string ConvertAnswer(std::string_view report, PageRequest request);
+/// The workbook of the report ConvertAnswer converted last, from its text as the page
+/// decoded it into UTF-8.
+std::string DecodedWorkbookAnswer(std::string_view text);
+/// "fits" when a report of size bytes is not larger than the core reads, else "failed"
+/// as ConvertAnswer fails it. size is a double: a file in the browser may be larger than
+/// the module's std::size_t counts.
+std::string FitsAnswer(const std::string& name, double size);
+/// The bytes of list i of the last conversion, as its answer numbers them.
+std::string_view ListBytes(int i);
+void ForgetLists();
+/// A new batch of reports: the names its files take start afresh.
+void NewBatch();
+/// The Windows code page of the browser's language tag ("ja-JP" -> "CP932", "sr-Latn-RS"
+/// -> "CP1250"), as the programs choose it for a locale.
+std::string CodePageOfLanguageTag(std::string_view tag);
+/// The date-time line of the lists from the browser's short date and time of a moment
+/// (hours, minutes, seconds), by the programs' rule.
+std::string DateLine(const std::string& date, const std::string& time, int hours, int minutes, int seconds);
+/// The page's own words for what happened ("cannot-hold", "file-error", "zip",
+/// "zip-failed", "no-list", "converting", "converted", "ready"): {"text"}, or for a file
+/// error {"failure"}; name a file's name, reason the browser's words, n and m counts.
+std::string PageText(std::string_view what, const std::string& name, const std::string& reason, double n, double m);
+
+}  // namespace kelvo
