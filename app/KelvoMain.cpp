@@ -324,6 +324,8 @@ void TFormMain::RunComparison(const std::string& oldPath, const std::string& new
         reports += (file == run.Written.front() ? " " : ", ") + FromQt(QFileInfo(ToQt(file)).fileName());
     }
     ShowMessageBox(run.Summary, warnings, reports);
+    // What the workbook could not show, in the window's own words, as after a conversion.
+    for (const DecodeWarning& warning : run.Undecoded) ShowBox(DecodeWarningBox(warning, options.Encoding == DefaultCodePage()));
 }
 
 namespace {

@@ -280,6 +280,7 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
         text += (text.empty() ? "" : "\n") + warning.Text;
     }
     for (const std::string& report : order) ShowMessageBox(texts[report], std::string(), ExtractFileName(report));
+    for (const DecodeWarning& warning : outcome.Undecoded) ShowBox(DecodeWarningBox(warning, encoding == DefaultCodePage()));
     if (openWorkbook && PurchaseFormatOf(path) == PurchaseFormat::Workbook &&
         !QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(path)))) {
         ShowMessageBox("No program could open the workbook " + path);

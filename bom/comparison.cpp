@@ -394,8 +394,10 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
                                               undecoded);
                 if (!result) run.Warnings.insert(run.Warnings.end(), cut.Cut.begin(), cut.Cut.end());
                 for (std::size_t r = 0; r < undecoded.size(); ++r) {
-                    const std::string warning = UndecodedWarning(undecoded[r], options.Encoding, path);
-                    if (!warning.empty()) run.Warnings.push_back(reports[r] + ": " + warning);
+                    if (undecoded[r].Any()) {
+                        run.Undecoded.push_back(
+                            {reports[r], path, undecoded[r].Utf8 ? std::string() : options.Encoding, undecoded[r]});
+                    }
                 }
                 return result;
             });

@@ -8,6 +8,7 @@
 #include "codepage.h"
 #include "failure.h"
 #include "table.h"
+#include "writers.h"
 
 #include <cstddef>
 #include <string>
@@ -103,6 +104,8 @@ struct ComparisonRun {
     std::vector<std::string> Written;  ///< the outputs written, in order
     std::vector<Failure> Failures;     ///< a report that could not be read, an output not written
     std::vector<std::string> Warnings;
+    /// What the workbook could not show of each report, as facts each front end words.
+    std::vector<DecodeWarning> Undecoded;
     std::string Summary;               ///< Comparison::Summary(), "" when a report could not be read
     bool Ok() const { return Failures.empty(); }
 };

@@ -463,8 +463,10 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
             std::vector<Undecoded> undecoded;
             written = WriteWorkbook({&table}, books, path, encoding, undecoded);
             for (std::size_t i = 0; !written && i < undecoded.size(); ++i) {
-                const std::string text = UndecodedWarning(undecoded[i], encoding, path);
-                if (!text.empty()) warnings.push_back({reports[i].Path, text});
+                if (undecoded[i].Any()) {
+                    outcome.Undecoded.push_back(
+                        {reports[i].Path, path, undecoded[i].Utf8 ? std::string() : encoding, undecoded[i]});
+                }
             }
         } else {
             written = WriteList(table, path, *format == PurchaseFormat::Tab ? "\t" : ",");

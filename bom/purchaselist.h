@@ -7,6 +7,7 @@
 #include "bomfile.h"
 #include "failure.h"
 #include "table.h"
+#include "writers.h"
 
 #include <cstdint>
 #include <memory>
@@ -95,6 +96,8 @@ std::optional<PurchaseFormat> PurchaseFormatOf(const std::string& path);
 struct PurchaseOutcome {
     std::vector<Failure> Failures;
     std::vector<PurchaseWarning> Warnings;
+    /// What the workbook could not show of each report, as facts each front end words.
+    std::vector<DecodeWarning> Undecoded;
     bool Written() const { return Failures.empty(); }
 };
 

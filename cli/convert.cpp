@@ -253,10 +253,8 @@ Parsed Parse(const std::vector<std::string>& args, Options& options, std::string
 void PrintFailure(std::ostream& err, const Failure& failure)
 {
     err << failure.report << ": " << failure.Text();
-    const bool said = failure.kind == Failure::Kind::WouldReplace || failure.kind == Failure::Kind::Overflow ||
-                      failure.kind == Failure::Kind::OutOfMemory;
     const std::string detail = failure.Detail();
-    if (!said && !detail.empty()) err << " (" << detail << ")";
+    if (!failure.TextSaysAll() && !detail.empty()) err << " (" << detail << ")";
     err << '\n';
 }
 
@@ -295,6 +293,7 @@ int PrintPurchaseOutcome(const PurchaseOutcome& outcome, const std::string& path
     for (const PurchaseWarning& warning : outcome.Warnings) {
         reporter.Message(warning.Report, Reporter::MessageKind::Warning, warning.Text);
     }
+    for (const DecodeWarning& warning : outcome.Undecoded) reporter.Undecoded(warning);
     if (!outcome.Written()) return 1;
     out << path << '\n';
     return 0;
@@ -314,6 +313,7 @@ int Compare(const Options& options, std::ostream& out, std::ostream& err, const 
     const ComparisonRun run = CompareReports(options.files[0], options.files[1], compare);
     for (const std::string& path : run.Written) out << path << '\n';
     for (const std::string& warning : run.Warnings) err << warning << '\n';
+    for (const DecodeWarning& warning : run.Undecoded) err << warning.report << ": " << warning.Text() << '\n';
     for (const Failure& failure : run.Failures) PrintFailure(err, failure);
     if (!run.Summary.empty()) err << run.Summary << '\n';
     return run.Ok() ? 0 : 1;
