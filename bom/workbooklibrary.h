@@ -50,7 +50,8 @@ struct WorkbookLibrary {
 
 /// The module, loaded on first use from its place beside the executable (the same in
 /// the build tree, after an install and in the package); nullptr, with the loader's
-/// words in reason, when it cannot be loaded. Never from a path another user chooses.
+/// words in reason, when it cannot be loaded or is of another version of Kelvo (its entry
+/// point is named for the version). Never from a path another user chooses.
 const WorkbookLibrary* LoadWorkbookLibrary(std::string& reason);
 
 }  // namespace kelvo

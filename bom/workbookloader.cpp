@@ -31,9 +31,10 @@ const WorkbookLibrary* LoadWorkbookLibrary(std::string& reason)
         return nullptr;
     }
     using Entry = const WorkbookLibrary* (*)();
-    const auto entry = reinterpret_cast<Entry>(dlsym(handle, "KelvoWorkbookLibrary"));
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, KELVO_WORKBOOK_ENTRY));
     if (entry == nullptr) {
-        reason = module + ": not Kelvo's workbook module";
+        // Most likely an upgrade while the window was open: the module is the new version's.
+        reason = module + ": not the workbook module of this version of Kelvo (start Kelvo again)";
         dlclose(handle);
         return nullptr;
     }

@@ -158,7 +158,7 @@ const WorkbookLibrary calls{Open, CheckWorkbook};
 }  // namespace kelvo
 
 /// The module's one entry point, looked up by name when it is loaded.
-extern "C" __attribute__((visibility("default"))) const kelvo::WorkbookLibrary* KelvoWorkbookLibrary()
+extern "C" __attribute__((visibility("default"))) const kelvo::WorkbookLibrary* KELVO_WORKBOOK_ENTRY()
 {
     return &kelvo::calls;
 }

@@ -375,25 +375,32 @@ TEST_F(ConvertTest, TheWorkbookLibraryIsLoadedOnlyToWriteAWorkbook)
 }
 
 // A program without its workbook module (copied away from its installation) still
-// writes lists; a workbook fails with the loader's reason.
+// writes lists; a workbook fails with the loader's reason. So does one beside the module of
+// another version (an upgrade while the window was open), which is never called.
 TEST_F(ConvertTest, WithoutItsWorkbookModuleOnlyTheWorkbookFails)
 {
     Report("a.BOM");
-    const std::string program = dir / "kelvo-convert";
+    std::filesystem::create_directory(dir / "bin");
+    const std::string program = dir / "bin/kelvo-convert";
     test::WriteBytes(program, test::ReadBytes(KELVO_CONVERT));
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-    const auto workbook = test::RunProcess(program, {"-x", "a.BOM"}, dir.Path());
-    EXPECT_EQ(workbook.exitCode, 1);
-    // The module is looked for where an installation puts it beside the program's folder.
-    const std::string parent = dir.Path().substr(0, dir.Path().rfind('/'));
-    EXPECT_EQ(workbook.err.rfind("a.BOM: File Error... (a.xlsx: " + parent + "/", 0), 0u) << workbook.err;
-    const std::string end = "/kelvo-workbook.so: cannot open shared object file: No such file or directory)\n";
-    EXPECT_TRUE(workbook.err.size() > end.size() && workbook.err.compare(workbook.err.size() - end.size(), end.size(), end) == 0)
-        << workbook.err;
+    const std::string module = (std::filesystem::path(dir / "bin") / KELVO_WORKBOOK_MODULE).lexically_normal();
+    const auto missing = test::RunProcess(program, {"-x", "a.BOM"}, dir.Path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "a.BOM: File Error... (a.xlsx: " + module +
+                               ": cannot open shared object file: No such file or directory)\n");
     EXPECT_FALSE(Exists("a.xlsx"));
     const auto lists = test::RunProcess(program, {"a.BOM"}, dir.Path());
     EXPECT_EQ(lists.exitCode, 0) << lists.err;
     EXPECT_EQ(lists.out, "aAll.csv\naCnt.csv\n");
+
+    std::filesystem::create_directories(std::filesystem::path(module).parent_path());
+    test::WriteBytes(module, test::ReadBytes(KELVO_OTHER_MODULE));
+    const auto other = test::RunProcess(program, {"-x", "a.BOM"}, dir.Path());
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_EQ(other.err, "a.BOM: File Error... (a.xlsx: " + module +
+                             ": not the workbook module of this version of Kelvo (start Kelvo again))\n");
+    EXPECT_FALSE(Exists("a.xlsx"));
 }
 
 /// Input no report should hold: each gives its message and exit status, writes no list it
