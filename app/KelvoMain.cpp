@@ -153,7 +153,12 @@ void TFormMain::CodePage1Click(QObject*)
 
 void TFormMain::PurchaseList1Click(QObject*)
 {
-    if (purchase_ == nullptr) purchase_ = new TFormPurchase(this);
+    if (purchase_ == nullptr) {
+        purchase_ = new TFormPurchase(this);
+        // Modal to the window: no conversion or comparison runs under it, and a box it
+        // shows gives the keyboard back to it, not to the window's Quit button.
+        purchase_->setWindowModality(Qt::WindowModal);
+    }
     purchase_->show();
     purchase_->raise();
     purchase_->activateWindow();

@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -75,6 +77,18 @@ private:
     TFormPurchase& form_;
 };
 
+/// A board count that is selected whenever it is entered from the keyboard, so that
+/// typing replaces it: the table moves the focus into its cell itself, which a spin box
+/// does not take for a Tab and would leave the cursor before the old count (4 over 1
+/// giving 41 boards).
+class BoardsBox : public QSpinBox {
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QSpinBox::focusInEvent(event);
+        if (event->reason() != Qt::MouseFocusReason) QTimer::singleShot(0, this, [this] { selectAll(); });
+    }
+};
 
 }  // namespace
 
@@ -96,6 +110,11 @@ TFormPurchase::TFormPurchase(QWidget* owner)
     Reports->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Reports->setMinimumSize(460, 160);
     Reports->setToolTip("Add reports with Add... or drop them here");
+    // Tab leaves the table for the settings and buttons, as everywhere else in a dialog;
+    // Delete removes the selected reports.
+    Reports->setTabKeyNavigation(false);
+    auto* remove = new QShortcut(QKeySequence::Delete, Reports, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] { Guarded([&] { RemoveBtnClick(); }); });
 
     AddBtn = new QPushButton("&Add...", this);
     RemoveBtn = new QPushButton("&Remove", this);
@@ -171,7 +190,7 @@ void TFormPurchase::AddReports(const std::vector<std::string>& paths)
         name->setData(Qt::UserRole, QByteArray::fromStdString(path));
         name->setToolTip(ToQt(path));
         Reports->setItem(row, 0, name);
-        auto* boards = new QSpinBox;
+        auto* boards = new BoardsBox;
         boards->setRange(static_cast<int>(PurchaseLimits::MinBoards), static_cast<int>(PurchaseLimits::MaxBoards));
         boards->setValue(1);
         boards->setFrame(false);

@@ -26,13 +26,15 @@ namespace kelvo::test {
 
 /// Answers the modal windows that an action opens, one step per window, in order: each
 /// step gets the window that has become the active modal widget. Steps left over, or
-/// modal windows that no step expected, fail the test.
+/// modal windows that no step expected, fail the test. A modal window open before the
+/// script (a modal dialog the action is taken in) is none of them.
 class ModalScript {
 public:
     using Step = std::function<void(QWidget* modal)>;
 
     ModalScript(std::initializer_list<Step> steps) : ModalScript(std::vector<Step>(steps)) {}
-    explicit ModalScript(const std::vector<Step>& steps) : steps_(steps.begin(), steps.end())
+    explicit ModalScript(const std::vector<Step>& steps)
+        : steps_(steps.begin(), steps.end()), before_(QApplication::activeModalWidget())
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(10);
@@ -46,7 +48,7 @@ private:
     void Poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == last_ || !modal->isVisible()) return;
+        if (modal == nullptr || modal == last_ || modal == before_ || !modal->isVisible()) return;
         last_ = modal;
         if (steps_.empty()) {
             ADD_FAILURE() << "unexpected modal window: " << modal->windowTitle().toStdString();
@@ -59,6 +61,7 @@ private:
     }
 
     std::deque<Step> steps_;
+    QPointer<QWidget> before_;
     QPointer<QWidget> last_;
     QTimer timer_;
 };

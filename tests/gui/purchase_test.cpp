@@ -135,7 +135,7 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
                            MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
                                       nullptr, {}, "amp.BOM")};
         QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
-        EXPECT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_TRUE(test::WaitFor([dialog] { return QApplication::activeModalWidget() == dialog; }));
     }
     EXPECT_EQ(dialog->Status->text(), "Written: build.csv");
 
@@ -239,7 +239,7 @@ TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
                                       "list (.csv) or a tab-separated list (.txt).",
                                       QMessageBox::Critical, nullptr, ToQt(dir / "x.pdf"))};
         QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
-        EXPECT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_TRUE(test::WaitFor([dialog] { return QApplication::activeModalWidget() == dialog; }));
     }
     EXPECT_FALSE(test::Exists(dir / "x.pdf"));
     EXPECT_EQ(dialog->Status->text(), "Not written");
@@ -276,6 +276,52 @@ TEST_F(PurchaseDialogTest, ANegativeQuantityIsABoxNamingTheReportTheLineAndTheQu
     }
     EXPECT_FALSE(test::Exists(dir / "build.csv"));
     EXPECT_EQ(dialog->Status->text(), "Not written");
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// As a user without a mouse works the dialog: a board count entered from the keyboard is
+// replaced by what is typed, Delete removes the selected reports, and Tab leaves the table.
+TEST_F(PurchaseDialogTest, TheKeyboardEntersCountsRemovesReportsAndLeavesTheTable)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    test::WriteBytes(dir / "psu.BOM", psuReport);
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "amp.BOM", dir / "psu.BOM"});
+    auto* boards = static_cast<QSpinBox*>(dialog->Reports->cellWidget(1, 1));
+    boards->setFocus(Qt::OtherFocusReason);  // as the table moves into its cell
+    QTest::qWait(20);
+    QTest::keyClicks(boards, "5");
+    EXPECT_EQ(boards->value(), 5) << "typed over the old count, not before it";
+
+    std::vector<QWidget*> reached;
+    dialog->Reports->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_NE(std::find(reached.begin(), reached.end(), dialog->WriteBtn), reached.end()) << "Tab reaches Write...";
+
+    dialog->Reports->selectRow(0);
+    dialog->Reports->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->Reports, Qt::Key_Delete);
+    ASSERT_EQ(dialog->Reports->rowCount(), 1);
+    EXPECT_EQ(dialog->Reports->item(0, 0)->text(), ToQt(dir / "psu.BOM"));
+}
+
+// The dialog is modal to the window: while it is open no conversion or comparison starts,
+// and after one of its boxes the keyboard is its own again.
+TEST_F(PurchaseDialogTest, ItIsModalToTheWindow)
+{
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
 }
 
 }  // namespace
