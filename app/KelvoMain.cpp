@@ -328,7 +328,11 @@ void TFormMain::RunComparison(const std::string& oldPath, const std::string& new
     for (const std::string& file : run.Written) {
         reports += (file == run.Written.front() ? " " : ", ") + FromQt(QFileInfo(ToQt(file)).fileName());
     }
-    ShowMessageBox(run.Summary, warnings, reports);
+    // Two names of one report "differ" in nothing: said first, not behind the details.
+    const std::string summary = run.SameReport ? ExtractFileName(oldPath) + " and " + ExtractFileName(newPath) +
+                                                     " are the same report.\n" + run.Summary
+                                               : run.Summary;
+    ShowMessageBox(summary, warnings, reports);
     // What the workbook could not show, in the window's own words, as after a conversion.
     for (const DecodeWarning& warning : run.Undecoded) ShowBox(DecodeWarningBox(warning, options.Encoding == DefaultCodePage()));
 }

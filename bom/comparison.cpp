@@ -359,6 +359,7 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
         // user picked the same report twice, under two names or one.
         if (guard.Id(0) == guard.Id(1)) {
             run.Warnings.push_back("warning: " + oldPath + " and " + newPath + " are the same report");
+            run.SameReport = true;
         }
         run.Warnings.insert(run.Warnings.end(), comparison.Warnings.begin(), comparison.Warnings.end());
         const auto write = [&](const std::string& path, bool workbook, auto&& writer) {

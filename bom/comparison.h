@@ -104,6 +104,8 @@ struct ComparisonRun {
     std::vector<std::string> Written;  ///< the outputs written, in order
     std::vector<Failure> Failures;     ///< a report that could not be read, an output not written
     std::vector<std::string> Warnings;
+    /// Both names reach one file: nothing can differ, whatever the summary says.
+    bool SameReport = false;
     /// What the workbook could not show of each report, as facts each front end words.
     std::vector<DecodeWarning> Undecoded;
     std::string Summary;               ///< Comparison::Summary(), "" when a report could not be read

@@ -137,6 +137,9 @@ void AddFile(Options& options, const std::string& file)
     options.pendingBoards.reset();
 }
 
+/// What an option needs, and the value given that is not it.
+std::string WrongValue(int id, const std::string& value) { return ValueNeeded(id) + ", not '" + value + "'"; }
+
 /// Takes one option and its value; the usage problem when the value is wrong.
 std::optional<std::string> TakeOption(int id, const std::string& value, Options& options)
 {
@@ -163,23 +166,29 @@ std::optional<std::string> TakeOption(int id, const std::string& value, Options&
             return "--purchase-list " + value + ": the purchase list's name must end in .csv, .txt or .xlsx (it comes "
                    "right after --purchase-list)";
         }
+        // One list a call: a second name would leave the first unwritten, unsaid.
+        if (options.purchaseList && *options.purchaseList != value) {
+            return "one purchase list a call: --purchase-list " + *options.purchaseList + " and " + value;
+        }
         options.purchaseList = value;
         break;
     case Boards:
         if (!ParseCount(value, PurchaseLimits::MaxBoards, options.currentBoards) ||
             options.currentBoards < PurchaseLimits::MinBoards) {
-            return ValueNeeded(id);
+            return WrongValue(id, value);
         }
         if (options.pendingBoards && !options.idleBoards) options.idleBoards = options.pendingBoards;
         options.pendingBoards = value;
         options.purchaseOptions = true;
         break;
     case Spares:
-        if (!ParseSparesPercent(value, options.purchase.SparesHundredths)) return ValueNeeded(id);
+        if (!ParseSparesPercent(value, options.purchase.SparesHundredths)) return WrongValue(id, value);
         options.purchaseOptions = true;
         break;
     case SparesExtra:
-        if (!ParseCount(value, PurchaseLimits::MaxSparesExtra, options.purchase.SparesExtra)) return ValueNeeded(id);
+        if (!ParseCount(value, PurchaseLimits::MaxSparesExtra, options.purchase.SparesExtra)) {
+            return WrongValue(id, value);
+        }
         options.purchaseOptions = true;
         break;
     case FitAll: options.purchase.FitAll = options.purchaseOptions = true; break;

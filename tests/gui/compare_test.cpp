@@ -204,3 +204,26 @@ TEST_F(CompareWindowTest, FailuresAndWarningsInBoxesThatNameTheFile)
 }  // namespace kelvo
 
 #include "compare_test.moc"
+
+namespace kelvo {
+namespace {
+
+// A report chosen as both revisions: the box says so first, not only in its details.
+TEST_F(CompareWindowTest, AReportComparedWithItselfIsSaidFirst)
+{
+    {
+        const QString same = ToQt(dir / "new.BOM");
+        ModalScript script{ChooseFile("Select Old BOM File...", dir / "new.BOM"),
+                           ChooseFile("Select New BOM File...", dir / "new.BOM"),
+                           MessageBox("new.BOM and new.BOM are the same report.\n0 added, 0 removed, 0 changed; 0 "
+                                      "parts with another quantity: no differences",
+                                      QMessageBox::NoIcon, nullptr,
+                                      "warning: " + same + " and " + same + " are the same report",
+                                      "Old: " + same + "\nNew: " + same +
+                                          "\n1 warning in the details\nWritten: newDiff.csv, newDiffCnt.csv")};
+        form->Compare1->trigger();
+    }
+}
+
+}  // namespace
+}  // namespace kelvo
