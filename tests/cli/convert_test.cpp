@@ -81,6 +81,21 @@ TEST_F(ConvertTest, WritesTheListsOfTheExample)
     EXPECT_EQ(Body("ampAll.csv").substr(0, allParts.size()), allParts);
 }
 
+// Texts a spreadsheet might take for formulas are real part texts: every list keeps their
+// bytes (the README points to the workbook for reports from someone else).
+TEST_F(ConvertTest, TextsThatLookLikeFormulasKeepTheirBytes)
+{
+    Report("rails.BOM", "RAILS\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tJ1\t+5V\r\n2\t1\tJ2\t-12V\r\n"
+                        "3\t1\tJ3\t=SUM(A1)\r\n4\t1\tJ4\t@home\r\n");
+    auto result = Run({"-t", "rails.BOM"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Body("railsAll.txt"), "ref\tpart\tQ'ty\r\nJ1\t+5V\t1\r\nJ2\t-12V\t1\r\nJ3\t=SUM(A1)\t1\r\nJ4\t@home\t1\r\n");
+    result = Run({"--purchase-list", "p.csv", "rails.BOM"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(test::ReadBytes(dir / "p.csv").find("\r\n=SUM(A1),1,1,0,1,J3\r\n"), std::string::npos)
+        << test::ReadBytes(dir / "p.csv");
+}
+
 TEST_F(ConvertTest, OneBadFileAmongSeveral)
 {
     Report("a.BOM");
