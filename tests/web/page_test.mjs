@@ -567,6 +567,10 @@ test('files take plain names, distinct in the batch, in their links and in the z
     ['\u00c4rger.BOM', '\u00c4rger'],
     ['\u00e4rger.BOM', '\u00e4rger (2)'],
     ['...', 'report'],
+    ['con.BOM', '_con'],
+    ['LPT1.x.BOM', '_LPT1.x'],
+    ['COM10.BOM', 'COM10'],
+    ['\u00e9'.repeat(120) + '.BOM', '\u00e9'.repeat(100)],
   ];
   const files = Object.fromEntries(cases.map(([name]) => [name, [fixtures['amp.BOM']]]));
   const shown = await convertOnPage(cases.map(([name]) => name), { workbook: true, files });

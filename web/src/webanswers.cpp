@@ -3,6 +3,7 @@
 // shows, each answer a JSON text whose "result" names what happened. Compiled without
 // exceptions, as the core is: only the entry point (kelvoweb.cpp) catches a lack of memory.
 
+#include "asciicase.h"
 #include "bomfile.h"
 #include "celltext.h"
 #include "codepage.h"
@@ -54,14 +55,8 @@ std::uint32_t NextCharacter(std::string_view text, std::size_t i, std::size_t& l
     return code;
 }
 
-/// The report's name as the page's files take it, saved by the browser or taken out of
-/// the zip on Linux, macOS or Windows: a plain file name, never a folder. Each folder
-/// separator of either kind, each character Windows refuses in a name (< > : " | ? *),
-/// each control character (C0, DEL, C1), each mark that turns the text's direction
-/// (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) and each byte that is not UTF-8 becomes
-/// "_"; leading dots and spaces go, so that no name climbs out of its folder or hides.
-/// Nothing left gives "report".
-std::string PlainName(std::string_view name)
+/// The characters of a report's name that a file name may hold (see PlainName).
+std::string PlainCharacters(std::string_view name)
 {
     std::string plain;
     for (std::size_t i = 0; i < name.size();) {
@@ -80,6 +75,32 @@ std::string PlainName(std::string_view name)
         i += length == 0 ? 1 : length;
     }
     return plain.empty() ? "report" : plain;
+}
+
+/// The report's name as the page's files take it, saved by the browser or taken out of
+/// the zip on Linux, macOS or Windows: a plain file name, never a folder. Each folder
+/// separator of either kind, each character Windows refuses in a name (< > : " | ? *),
+/// each control character (C0, DEL, C1), each mark that turns the text's direction
+/// (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) and each byte that is not UTF-8 becomes
+/// "_"; leading dots and spaces go, so that no name climbs out of its folder or hides.
+/// Nothing left gives "report". A name Windows keeps for a device (CON, PRN, AUX, NUL,
+/// COM1-9, LPT1-9, before its first dot, any letter case) gets a "_" before it, and a
+/// name past 200 bytes is cut at a whole character, so that every file's name stays within
+/// the 255 bytes of a name once its ending and a " (N)" are added.
+std::string PlainName(std::string_view name)
+{
+    std::string plain = PlainCharacters(name);
+    const std::string device = AsciiLower(std::string_view(plain).substr(0, plain.find('.')));
+    const bool numbered = device.size() == 4 && (device.compare(0, 3, "com") == 0 || device.compare(0, 3, "lpt") == 0) &&
+                          device[3] >= '1' && device[3] <= '9';
+    if (device == "con" || device == "prn" || device == "aux" || device == "nul" || numbered) plain.insert(0, "_");
+    constexpr std::size_t maxBytes = 200;
+    if (plain.size() > maxBytes) {
+        std::size_t end = maxBytes;
+        while (end > 0 && (static_cast<unsigned char>(plain[end]) & 0xc0) == 0x80) --end;
+        plain.erase(end);
+    }
+    return plain;
 }
 
 /// The names the files of the batch took, upper-cased as Windows compares names.
