@@ -77,6 +77,25 @@ private:
     TFormPurchase& form_;
 };
 
+/// Enter in a number box ends the edit there: it takes the number typed and selects it, and
+/// never reaches the dialog, whose default button would open a file dialog over the edit.
+class EnterEndsEdit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QAbstractSpinBox*>(watched);
+        if (box == nullptr || event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        box->interpretText();
+        box->selectAll();
+        return true;
+    }
+};
+
 /// A board count that is selected whenever it is entered from the keyboard, so that
 /// typing replaces it: the table moves the focus into its cell itself, which a spin box
 /// does not take for a Tab and would leave the cursor before the old count (4 over 1
@@ -126,6 +145,7 @@ TFormPurchase::TFormPurchase(QWidget* owner)
     reportsRow->addWidget(Reports, 1);
     reportsRow->addLayout(reportButtons);
 
+    enterEndsEdit_ = new EnterEndsEdit(this);
     SparesPercent = new QDoubleSpinBox(this);
     SparesPercent->setDecimals(2);
     SparesPercent->setRange(0, PurchaseLimits::MaxSparesHundredths / 100.0);
@@ -135,6 +155,7 @@ TFormPurchase::TFormPurchase(QWidget* owner)
     for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(SparesPercent), static_cast<QAbstractSpinBox*>(SparesExtra)}) {
         box->setMinimumWidth(110);
         box->setAlignment(Qt::AlignRight);
+        box->installEventFilter(enterEndsEdit_);
     }
     FitAll = new QCheckBox("&Fit all: buy parts marked not fitted (DNP, ...) too", this);
     auto* settings = new QFormLayout;
@@ -191,6 +212,7 @@ void TFormPurchase::AddReports(const std::vector<std::string>& paths)
         name->setToolTip(ToQt(path));
         Reports->setItem(row, 0, name);
         auto* boards = new BoardsBox;
+        boards->installEventFilter(enterEndsEdit_);
         boards->setRange(static_cast<int>(PurchaseLimits::MinBoards), static_cast<int>(PurchaseLimits::MaxBoards));
         boards->setValue(1);
         boards->setFrame(false);

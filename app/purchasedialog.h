@@ -44,6 +44,7 @@ private:
     void UpdateButtons();
 
     std::string lastFolder_;
+    QObject* enterEndsEdit_ = nullptr;  // Enter in a number box ends its edit, nothing more
 };
 
 }  // namespace kelvo

@@ -326,3 +326,32 @@ TEST_F(PurchaseDialogTest, ItIsModalToTheWindow)
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Enter in a number box ends the edit: no file dialog opens over it, the number stays.
+TEST_F(PurchaseDialogTest, EnterInACountEndsTheEditAndOpensNothing)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "amp.BOM"});
+    auto* boards = static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1));
+    {
+        ModalScript nothing{};
+        boards->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(boards, "4");
+        QTest::keyClick(boards, Qt::Key_Return);
+        dialog->SparesExtra->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(dialog->SparesExtra, "2");
+        QTest::keyClick(dialog->SparesExtra, Qt::Key_Enter);
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(boards->value(), 4);
+    EXPECT_EQ(dialog->SparesExtra->value(), 2);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+}
+
+}  // namespace
+}  // namespace kelvo
