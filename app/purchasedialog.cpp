@@ -303,7 +303,7 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
     // Each failure in the window's own box: the file, the reason and the report in words.
     for (Failure failure : outcome.Failures) {
         // A failure of the list itself is of no one report: the box says it was not written.
-        if (failure.report == path) failure.report.clear();
+        if (failure.ofOutput) failure.report.clear();
         ShowBox(FailureBox({failure}));
     }
     if (!outcome.Written()) {

@@ -379,6 +379,7 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
     PurchaseOutcome outcome;
     const auto listFails = [&](Failure failure) {
         failure.report = path;
+        failure.ofOutput = true;
         outcome.Failures.push_back(std::move(failure));
         return outcome;
     };

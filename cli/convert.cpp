@@ -292,7 +292,7 @@ int PrintPurchaseOutcome(const PurchaseOutcome& outcome, const std::string& path
     for (const Failure& failure : outcome.Failures) {
         if (failure.kind != Failure::Kind::Overflow) {
             reporter.Failed(failure);
-        } else if (failure.report != path) {
+        } else if (!failure.ofOutput) {
             reporter.Message(failure.report, Reporter::MessageKind::Notice, "sorry, parts count overflow...");
             reporter.Failed(failure);
         } else {

@@ -31,6 +31,9 @@ struct Failure {
     /// The report's line (1-based, the title being line 1) where a conversion error or a
     /// negative quantity was found; 0 for any other failure.
     std::int64_t line = 0;
+    /// The output of several reports (a purchase list) failed as a whole, not one of its
+    /// reports: report then names the output, and no report is to blame.
+    bool ofOutput = false;
 
     /// The text a user sees first: the result texts "File Error..." and the others, the
     /// conversion error's message, "would replace FILE written for REASON", "out of memory",

@@ -96,6 +96,27 @@ TEST_F(ConvertTest, TextsThatLookLikeFormulasKeepTheirBytes)
         << test::ReadBytes(dir / "p.csv");
 }
 
+// An overflow of the purchase list's own totals is the list's, said once with its reason;
+// one of a report (10,000 rows) is the report's, announced first as for its lists.
+TEST_F(ConvertTest, APurchaseListsOwnOverflowIsTheListsAReportsIsTheReports)
+{
+    std::string screws = "BIG\r\n";
+    for (int i = 1; i <= 9000; ++i) screws += std::to_string(i) + "\t2147483647\t\tscrew\r\n";
+    Report("screws.BOM", screws);
+    auto result = Run({"--purchase-list", "p.csv", "--boards", "1000000", "screws.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "p.csv: parts count overflow (the quantities of part \"screw\" pass 9223372036854775807)\n");
+    EXPECT_FALSE(Exists("p.csv"));
+
+    std::string rows = "ROWS\r\n";
+    for (int i = 1; i <= 10000; ++i) rows += std::to_string(i) + "\t1\t\tscrew\r\n";
+    Report("rows.BOM", rows);
+    result = Run({"--purchase-list", "p.csv", "rows.BOM"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "rows.BOM: sorry, parts count overflow...\nrows.BOM: parts count overflow\n");
+    EXPECT_FALSE(Exists("p.csv"));
+}
+
 TEST_F(ConvertTest, OneBadFileAmongSeveral)
 {
     Report("a.BOM");
