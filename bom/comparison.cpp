@@ -294,12 +294,7 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
         byPart.NewRow();
         byPart.Add(Cell::OfReport(part.first->Part, part.source));
         // The fields of the item, made when the row is written.
-        byPart.AddMade(shared.size(), [keys, item = part.first, source = part.source](std::vector<Cell>& cells,
-                                                                                          std::size_t at) {
-            std::vector<std::pair<std::size_t, std::string_view>> fields;
-            (*keys)[source].Fields(*item, fields);
-            for (const auto& [place, field] : fields) cells[at + place] = Cell::OfReport(field, source);
-        });
+        byPart.AddMade(shared.size(), PartKeys::RowFields(keys, part.first, part.source));
         byPart.AddNumber(part.oldQty);
         byPart.AddNumber(part.newQty);
         byPart.AddNumber(part.newQty - part.oldQty);
@@ -396,8 +391,7 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
                 if (!result) run.Warnings.insert(run.Warnings.end(), cut.Cut.begin(), cut.Cut.end());
                 for (std::size_t r = 0; r < undecoded.size(); ++r) {
                     if (undecoded[r].Any()) {
-                        run.Undecoded.push_back(
-                            {reports[r], path, undecoded[r].Utf8 ? std::string() : options.Encoding, undecoded[r]});
+                        run.Undecoded.push_back(DecodeWarning::Of(reports[r], path, options.Encoding, undecoded[r]));
                     }
                 }
                 return result;

@@ -89,6 +89,16 @@ void PartKeys::Fields(const Item& item, std::vector<std::pair<std::size_t, std::
     if (!rising_) std::sort(fields.begin(), fields.end());
 }
 
+std::function<void(std::vector<Cell>&, std::size_t)> PartKeys::RowFields(
+    std::shared_ptr<const std::vector<PartKeys>> keys, const Item* item, std::uint32_t source)
+{
+    return [keys = std::move(keys), item, source](std::vector<Cell>& cells, std::size_t at) {
+        std::vector<std::pair<std::size_t, std::string_view>> fields;
+        (*keys)[source].Fields(*item, fields);
+        for (const auto& [place, field] : fields) cells[at + place] = Cell::OfReport(field, source);
+    };
+}
+
 PartKey PartKeys::Of(const Item& item) const
 {
     PartKey key{item.Part, {}};

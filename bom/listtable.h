@@ -8,6 +8,8 @@
 #include "table.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,6 +86,11 @@ public:
     /// The item's non-empty fields among the columns looked at, each with its place
     /// among them, in rising order of place; fields is emptied first.
     void Fields(const Item& item, std::vector<std::pair<std::size_t, std::string_view>>& fields) const;
+
+    /// What FilledTable::AddMade takes to put the item's fields (of report source, placed
+    /// by keys[source]) into a row when it is written, from its cell at on.
+    static std::function<void(std::vector<Cell>&, std::size_t)> RowFields(
+        std::shared_ptr<const std::vector<PartKeys>> keys, const Item* item, std::uint32_t source);
 
 private:
     static constexpr std::uint32_t none = 0xffffffffu;

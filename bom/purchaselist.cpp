@@ -298,11 +298,7 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
         table.NewRow();
         table.Add(Cell::OfReport(line.first->Part, source));
         // The fields of the item, made when the row is written.
-        table.AddMade(extras, [keys, item = line.first, source](std::vector<Cell>& cells, std::size_t at) {
-            std::vector<std::pair<std::size_t, std::string_view>> fields;
-            (*keys)[source].Fields(*item, fields);
-            for (const auto& [place, field] : fields) cells[at + place] = Cell::OfReport(field, source);
-        });
+        table.AddMade(extras, PartKeys::RowFields(keys, line.first, source));
         std::int64_t needed = 0;
         auto perBoard = line.perBoard.begin();
         for (std::size_t r = 0; r < sources.size(); ++r) {
@@ -465,8 +461,7 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
             written = WriteWorkbook({&table}, books, path, encoding, undecoded);
             for (std::size_t i = 0; !written && i < undecoded.size(); ++i) {
                 if (undecoded[i].Any()) {
-                    outcome.Undecoded.push_back(
-                        {reports[i].Path, path, undecoded[i].Utf8 ? std::string() : encoding, undecoded[i]});
+                    outcome.Undecoded.push_back(DecodeWarning::Of(reports[i].Path, path, encoding, undecoded[i]));
                 }
             }
         } else {

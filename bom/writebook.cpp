@@ -186,7 +186,7 @@ Result WriteWorkbook(const std::vector<const Table*>& sheets, const TBomFile& bo
     std::vector<Undecoded> undecoded;
     Result result = WriteWorkbook(sheets, {{&bom, bomPath}}, path, encoding, undecoded);
     if (!result && !undecoded.empty()) {
-        warning = {bomPath, path, undecoded.front().Utf8 ? std::string() : encoding, undecoded.front()};
+        warning = DecodeWarning::Of(bomPath, path, encoding, undecoded.front());
     }
     return result;
 }

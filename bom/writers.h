@@ -75,6 +75,11 @@ struct DecodeWarning {
     std::string codePage;  ///< the code page the report was read in; "" for UTF-8 text
     Undecoded counts;
 
+    /// The warning of a report read in encoding unless its texts were UTF-8.
+    static DecodeWarning Of(std::string report, std::string workbook, const std::string& encoding, const Undecoded& counts)
+    {
+        return {std::move(report), std::move(workbook), counts.Utf8 ? std::string() : encoding, counts};
+    }
     bool Any() const { return counts.Any(); }
     /// UndecodedWarning's line.
     std::string Text() const { return UndecodedWarning(counts, codePage, workbook); }

@@ -48,6 +48,14 @@ class WorkbookTest(unittest.TestCase):
         return subprocess.run([CONVERT, "-x", *options, name], cwd=self.dir, capture_output=True, text=True,
                               env=environment, preexec_fn=limited)
 
+    def compare(self, old, new):
+        """Writes the two revisions as old.BOM and new.BOM and compares them into newDiff.xlsx."""
+        for name, report in (("old.BOM", old), ("new.BOM", new)):
+            with open(os.path.join(self.dir, name), "wb") as out:
+                out.write(report)
+        return subprocess.run([CONVERT, "--compare", "-x", "old.BOM", "new.BOM"], cwd=self.dir,
+                              capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
+
     def workbook(self, name="board.xlsx"):
         return openpyxl.load_workbook(os.path.join(self.dir, name))
 
@@ -242,11 +250,7 @@ class WorkbookTest(unittest.TestCase):
                b"1\t2\tR1,R2\t10k\t0603\r\n2\t4\t\tM3 screw\r\n")
         new = ("NEW REV \u00b5\r\nItem\tQuantity\tReference\tPart\tFootprint\tNote\r\n\r\n"
                "1\t1\tR1\t10k\t0603\r\n2\t1\tR2\t0603\t0603\t2,2\u00b5\r\n3\t6\t\tM3 screw\r\n").encode()
-        for name, report in (("old.BOM", old), ("new.BOM", new)):
-            with open(os.path.join(self.dir, name), "wb") as out:
-                out.write(report)
-        result = subprocess.run([CONVERT, "--compare", "-x", "old.BOM", "new.BOM"], cwd=self.dir,
-                                capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
+        result = self.compare(old, new)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, "newDiff.xlsx\n")
         self.assertEqual(result.stderr, "0 added, 0 removed, 1 changed; 3 parts with another quantity\n")
@@ -284,11 +288,7 @@ class WorkbookTest(unittest.TestCase):
         def report(prefix, count):
             refs = ",".join("%s%d" % (prefix, i) for i in range(1, count + 1))
             return b"REV\r\n1\t%d\t" % count + refs.encode() + b"\t10k\r\n2\t1\tU1\tLM358\r\n"
-        for name, text in (("old.BOM", report("R", 8000)), ("new.BOM", report("S", 8001))):
-            with open(os.path.join(self.dir, name), "wb") as out:
-                out.write(text)
-        result = subprocess.run([CONVERT, "--compare", "-x", "old.BOM", "new.BOM"], cwd=self.dir,
-                                capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
+        result = self.compare(report("R", 8000), report("S", 8001))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, "newDiff.xlsx\n")
         self.assertEqual(result.stderr,
