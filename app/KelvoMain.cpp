@@ -6,7 +6,7 @@
 #include "boxes.h"
 #include "codepagedialog.h"
 #include "comparison.h"
-#include "conversion.h"
+#include "jobs.h"
 #include "forms.h"
 #include "paths.h"
 #include "purchasedialog.h"
@@ -201,72 +201,17 @@ bool TFormMain::OutputChosen()
     return false;
 }
 
-namespace {
-
-/// The window's side of a conversion: the status and path lines, the boxes of each report
-/// when it finishes, the remembered path and the workbook opened.
-class WindowReporter : public Reporter {
-public:
-    WindowReporter(TFormMain& form, bool languageCodePage)
-        : form_(form), settingsPath_(SettingsPath(Application->ExeName)), languageCodePage_(languageCodePage)
-    {
-    }
-
-    void Started(const std::string& report) override
-    {
-        form_.BomFileBtn->setEnabled(false);
-        form_.QuitBtn->setEnabled(false);
-        form_.Edit1->setText("Now Processing...");
-        form_.Edit2->setText(ToQt(report));
-    }
-    void Read(const std::string& report) override { SaveLastBom(settingsPath_, report); }
-    void Written(const std::string&, const std::string& file, Output output) override
-    {
-        if (output != Output::Workbook) return;
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(file)))) {
-            const std::string name = ExtractFileName(file);
-            boxes_.Add(TBox{"No program could open the workbook " + file,
-                            name + " was written; no program on this desktop opens workbooks.", "",
-                            TBox::Icon::Warning});
-        }
-    }
-    void Failed(const Failure& failure) override
-    {
-        // An error of the report's own text is shown as any error is, once the run has
-        // closed.
-        if (failure.kind == Failure::Kind::ConversionError || failure.kind == Failure::Kind::OutOfMemory) {
-            error_ = failure;
-            return;
-        }
-        boxes_.Add(failure);
-    }
-    void Message(const std::string& report, MessageKind, const std::string& text) override
-    {
-        boxes_.Add(TBox{text, ExtractFileName(report), "", TBox::Icon::Warning});
-    }
-    void Undecoded(const DecodeWarning& warning) override
-    {
-        boxes_.Add(DecodeWarningBox(warning, languageCodePage_));
-    }
-    void Finished(const std::string&) override
-    {
-        boxes_.Show();
-        form_.BomFileBtn->setEnabled(true);
-        form_.QuitBtn->setEnabled(true);
-        form_.Edit1->setText("Done !");
-        if (error_) ShowBox(FailureBox({*error_}));
-        error_.reset();
-    }
-
-private:
-    TFormMain& form_;
-    std::string settingsPath_;
-    bool languageCodePage_;
-    ReportBoxes boxes_;
-    std::optional<Failure> error_;
-};
-
-}  // namespace
+WindowReporter::Status TFormMain::RunStatus()
+{
+    return {[this](const std::string& status, const std::string& path) {
+                Edit1->setText(ToQt(status));
+                if (!path.empty()) Edit2->setText(ToQt(path));
+            },
+            [this](bool busy) {
+                BomFileBtn->setEnabled(!busy);
+                QuitBtn->setEnabled(!busy);
+            }};
+}
 
 void TFormMain::RunConversion(const std::vector<std::string>& bomPaths)
 {
@@ -283,8 +228,8 @@ void TFormMain::RunConversion(const std::vector<std::string>& bomPaths)
         const std::string absolute = AbsoluteBomPath(path);
         reports.push_back(absolute.empty() ? path : absolute);
     }
-    WindowReporter reporter(*this, options.Encoding == DefaultCodePage());
-    Convert(reports, options, reporter, *BomFile);
+    WindowReporter reporter(RunStatus(), options.Encoding == DefaultCodePage(), true);
+    Run(ListJobs(reports, options), reporter);
 }
 
 void TFormMain::RunComparison(const std::string& oldPath, const std::string& newPath)
@@ -293,48 +238,8 @@ void TFormMain::RunComparison(const std::string& oldPath, const std::string& new
     options.Delimiter = DelimStr;
     options.Workbook = CheckToExcel->isChecked();
     options.Encoding = Encoding.empty() ? DefaultCodePage() : Encoding;
-    BomFileBtn->setEnabled(false);
-    QuitBtn->setEnabled(false);
-    Edit1->setText("Now Processing...");
-    Edit2->setText(ToQt(newPath));
-    const ComparisonRun run = CompareReports(oldPath, newPath, options);
-    BomFileBtn->setEnabled(true);
-    QuitBtn->setEnabled(true);
-    Edit1->setText("Done !");
-
-    const auto fullPath = [](const std::string& path) { return FromQt(QFileInfo(ToQt(path)).absoluteFilePath()); };
-    // Outputs that fail alike (a folder without write permission) share one box.
-    ReportBoxes boxes;
-    for (const Failure& failure : run.Failures) boxes.Add(failure);
-    boxes.Show();
-    // A report could not be read, or no output was written: there is no comparison to show.
-    if (run.Summary.empty() || run.Written.empty()) return;
-    SaveLastBom(SettingsPath(Application->ExeName), newPath);
-    for (const std::string& file : run.Written) {
-        if (file != ComparisonWorkbookPath(newPath)) continue;
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(file)))) {
-            ShowMessageBox("No program could open the workbook " + file);
-        }
-    }
-    // Warnings (a reference stated twice) behind "Show Details...", however many there are.
-    std::string warnings;
-    for (const std::string& warning : run.Warnings) warnings += (warnings.empty() ? "" : "\n") + warning;
-    std::string reports = "Old: " + fullPath(oldPath) + "\nNew: " + fullPath(newPath);
-    if (!run.Warnings.empty()) {
-        reports += "\n" + std::to_string(run.Warnings.size()) + (run.Warnings.size() == 1 ? " warning" : " warnings") +
-                   " in the details";
-    }
-    reports += "\nWritten:";
-    for (const std::string& file : run.Written) {
-        reports += (file == run.Written.front() ? " " : ", ") + FromQt(QFileInfo(ToQt(file)).fileName());
-    }
-    // Two names of one report "differ" in nothing: said first, not behind the details.
-    const std::string summary = run.SameReport ? ExtractFileName(oldPath) + " and " + ExtractFileName(newPath) +
-                                                     " are the same report.\n" + run.Summary
-                                               : run.Summary;
-    ShowMessageBox(summary, warnings, reports);
-    // What the workbook could not show, in the window's own words, as after a conversion.
-    for (const DecodeWarning& warning : run.Undecoded) ShowBox(DecodeWarningBox(warning, options.Encoding == DefaultCodePage()));
+    WindowReporter reporter(RunStatus(), options.Encoding == DefaultCodePage(), true);
+    Run({ComparisonJob(oldPath, newPath, options)}, reporter);
 }
 
 namespace {

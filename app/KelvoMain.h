@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "kelvoversion.h"
 #include "ui_KelvoMain.h"
+#include "windowreporter.h"
 
 #include <QMainWindow>
 
@@ -69,6 +70,8 @@ private:
     void RunConversion(const std::vector<std::string>& bomPaths);
     /// Compares the two reports with the window's options, the status texts and the boxes.
     void RunComparison(const std::string& oldPath, const std::string& newPath);
+    /// The status and path lines a run shows itself in, and the buttons it holds off.
+    WindowReporter::Status RunStatus();
 
     bool focusShown_ = false;
     class TFormPurchase* purchase_ = nullptr;

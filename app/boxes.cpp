@@ -31,7 +31,13 @@ std::string Count(std::size_t n, const std::string& one, const std::string& many
 bool OfAnOutput(const Failure& failure)
 {
     const bool ofAFile = failure.kind == Failure::Kind::FileError || failure.kind == Failure::Kind::FileInUse;
-    return ofAFile && !failure.file.empty() && failure.file != failure.report;
+    return ofAFile && ((!failure.file.empty() && failure.file != failure.report) || failure.ofOutput);
+}
+
+/// The output's name: the file that failed, else the output of several reports itself.
+std::string OutputName(const Failure& failure)
+{
+    return ExtractFileName(failure.file.empty() ? failure.report : failure.file);
 }
 
 /// " (amp.BOM)": the report an output was made from; nothing for an output of several
@@ -54,9 +60,10 @@ std::string Holder(const std::string& path)
 std::string Words(const std::vector<Failure>& failures)
 {
     const Failure& first = failures.front();
-    const std::string report = ExtractFileName(first.report);
+    // The output of several reports (a purchase list) fails as a whole: no report is to blame.
+    const std::string report = first.ofOutput ? std::string() : ExtractFileName(first.report);
     std::vector<std::string> names;
-    for (const Failure& failure : failures) names.push_back(ExtractFileName(failure.file));
+    for (const Failure& failure : failures) names.push_back(OutputName(failure));
     const bool many = names.size() > 1;
     switch (first.kind) {
     case Failure::Kind::FileInUse:
@@ -70,6 +77,7 @@ std::string Words(const std::vector<Failure>& failures)
     case Failure::Kind::NoItems:
         return report + " holds no item: no line after the title begins with an item number and a tab.";
     case Failure::Kind::Overflow:
+        if (first.ofOutput) return ExtractFileName(first.report) + " was not written: " + first.reason + ".";
         return report + " holds " + first.reason + "; nothing was written.";
     case Failure::Kind::ConversionError:
         if (first.line == 0) return report + " could not be converted; nothing was written.";
@@ -79,6 +87,7 @@ std::string Words(const std::vector<Failure>& failures)
         return report + " was not converted: its outputs would replace " + ExtractFileName(first.file) +
                ", which this run wrote for " + ExtractFileName(first.reason) + ".";
     case Failure::Kind::OutOfMemory:
+        if (first.ofOutput) return "Memory ran out while " + ExtractFileName(first.report) + " was written.";
         return "Memory ran out while " + report + " was converted.";
     case Failure::Kind::NegativeQuantity:
         return report + ", line " + std::to_string(first.line) +

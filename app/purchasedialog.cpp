@@ -6,7 +6,8 @@
 #include "application.h"
 #include "codepage.h"
 #include "paths.h"
-#include "purchaselist.h"
+#include "jobs.h"
+#include "windowreporter.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -285,7 +286,7 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
         Status->setText("Not written");
         return;
     }
-    std::vector<BuildReport> reports;
+    std::vector<JobReport> reports;
     for (int row = 0; row < Reports->rowCount(); ++row) {
         const auto* boards = static_cast<QSpinBox*>(Reports->cellWidget(row, 1));
         reports.push_back({Reports->item(row, 0)->data(Qt::UserRole).toByteArray().toStdString(), boards->value()});
@@ -295,37 +296,16 @@ void TFormPurchase::WriteTo(const std::string& path, bool openWorkbook)
     settings.SparesExtra = SparesExtra->value();
     settings.FitAll = FitAll->isChecked();
 
-    Status->setText("Now Processing...");
     const auto* main = dynamic_cast<TFormMain*>(parentWidget());
     // The code page chosen in the window for this session, as its conversions use.
     const std::string encoding = main != nullptr && !main->Encoding.empty() ? main->Encoding : DefaultCodePage();
-    const PurchaseOutcome outcome = WritePurchaseList(reports, settings, path, encoding);
-    // Each failure in the window's own box: the file, the reason and the report in words.
-    for (Failure failure : outcome.Failures) {
-        // A failure of the list itself is of no one report: the box says it was not written.
-        if (failure.ofOutput) failure.report.clear();
-        ShowBox(FailureBox({failure}));
-    }
-    if (!outcome.Written()) {
-        Status->setText("Not written");
-        return;
-    }
-    Status->setText(ToQt("Written: " + ExtractFileName(path)));
-    Status->setToolTip(ToQt(path));
-    // One box per report, listing its warnings, in the order they came.
-    std::vector<std::string> order;
-    std::map<std::string, std::string> texts;
-    for (const PurchaseWarning& warning : outcome.Warnings) {
-        if (texts.count(warning.Report) == 0) order.push_back(warning.Report);
-        std::string& text = texts[warning.Report];
-        text += (text.empty() ? "" : "\n") + warning.Text;
-    }
-    for (const std::string& report : order) ShowMessageBox(texts[report], std::string(), ExtractFileName(report));
-    for (const DecodeWarning& warning : outcome.Undecoded) ShowBox(DecodeWarningBox(warning, encoding == DefaultCodePage()));
-    if (openWorkbook && PurchaseFormatOf(path) == PurchaseFormat::Workbook &&
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(path)))) {
-        ShowMessageBox("No program could open the workbook " + path);
-    }
+    WindowReporter::Status status{[this](const std::string& text, const std::string& path) {
+                                      Status->setText(ToQt(text));
+                                      if (!path.empty()) Status->setToolTip(ToQt(path));
+                                  },
+                                  [](bool) {}};
+    WindowReporter reporter(status, encoding == DefaultCodePage(), openWorkbook);
+    Run({PurchaseJob(reports, settings, path, encoding)}, reporter);
 }
 
 }  // namespace kelvo

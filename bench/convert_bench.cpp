@@ -3,7 +3,7 @@
 
 #include "benchreport.h"
 #include "bomfile.h"
-#include "conversion.h"
+#include "jobs.h"
 #include "datetime.h"
 #include "writers.h"
 
@@ -82,30 +82,34 @@ std::uintmax_t Size(const std::string& path) { return std::filesystem::file_size
 /// A reporter that takes the events and keeps nothing.
 class QuietReporter : public kelvo::Reporter {
 public:
-    void Written(const std::string&, const std::string&, kelvo::Output) override {}
+    void Written(const kelvo::Job&, const std::string&, bool) override {}
     void Failed(const kelvo::Failure&) override { std::abort(); }
-    void Message(const std::string&, MessageKind, const std::string&) override {}
+    void Warned(const kelvo::Warning&) override {}
 };
 
 /// Both lists of the report, as both programs convert it.
-void Convert(kelvo::TBomFile& bom)
+void Convert()
 {
     QuietReporter reporter;
-    if (!kelvo::Convert({Work().bom}, kelvo::ConvertOptions(), reporter, bom)) std::abort();
+    if (!kelvo::Run(kelvo::ListJobs({Work().bom}, kelvo::ConvertOptions()), reporter)) std::abort();
+}
+
+/// The report read, for the writers measured alone.
+void Read(kelvo::TBomFile& bom)
+{
+    if (bom.ReadBom(Work().bom)) std::abort();
 }
 
 void BM_Conversion(benchmark::State& state)
 {
-    kelvo::TBomFile bom;
-    for (auto _ : state) Convert(bom);
+    for (auto _ : state) Convert();
 }
 
 /// The floor: read the report and write as many bytes as both lists hold, line by line
 /// with plain stdio.
 void BM_StdioBaseline(benchmark::State& state)
 {
-    kelvo::TBomFile bom;
-    Convert(bom);
+    Convert();
     const std::uintmax_t listBytes = Size(kelvo::AllPartsPath(Work().bom, ",")) +
                                      Size(kelvo::PartsCountPath(Work().bom, ","));
     const std::string copy = (Work().folder / "copy.csv").string();
@@ -128,7 +132,7 @@ void BM_StdioBaseline(benchmark::State& state)
 void BM_WriteLists(benchmark::State& state)
 {
     kelvo::TBomFile bom;
-    Convert(bom);
+    Read(bom);
     for (auto _ : state) {
         const std::string date = kelvo::NowText();
         if (bom.WriteAllParts(Work().bom, ",", date) || bom.WritePartsCount(Work().bom, ",", date)) std::abort();
@@ -138,7 +142,7 @@ void BM_WriteLists(benchmark::State& state)
 void BM_WriteWorkbook(benchmark::State& state)
 {
     kelvo::TBomFile bom;
-    Convert(bom);
+    Read(bom);
     using kelvo::ListTable;
     for (auto _ : state) {
         const ListTable allParts(ListTable::Kind::AllParts, bom, Work().bom, "05/06/24 14:03:09");
@@ -218,11 +222,13 @@ int main(int argc, char** argv)
     auto* bom = new kelvo::TBomFile;
     const long long empty = heapNow - before;
     heapPeak = heapNow.load();
-    const long long start = heapNow;
-    Convert(*bom);
+    Read(*bom);
     std::printf("Table footprint: %.2f MiB empty, %.2f MiB holding the report\n", empty / 1048576.0,
                 (heapNow - before) / 1048576.0);
-    std::printf("Peak of one conversion: %.2f MiB above the table\n", (heapPeak - start) / 1048576.0);
     delete bom;
+    heapPeak = heapNow.load();
+    const long long start = heapNow;
+    Convert();
+    std::printf("Peak of one conversion: %.2f MiB, its table included\n", (heapPeak - start) / 1048576.0);
     return 0;
 }

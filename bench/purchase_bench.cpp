@@ -3,7 +3,7 @@
 // lists, both on files in /dev/shm. Run: build-bench/bench/purchase_bench (see README).
 
 #include "benchreport.h"
-#include "conversion.h"
+#include "jobs.h"
 #include "purchaselist.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +36,7 @@ struct Reports {
 
     std::string dir;
     std::vector<std::string> paths;
-    std::vector<kelvo::BuildReport> build;
+    std::vector<kelvo::JobReport> build;
 };
 
 const Reports& Files()
@@ -47,17 +47,16 @@ const Reports& Files()
 
 class Quiet : public kelvo::Reporter {
 public:
-    void Written(const std::string&, const std::string&, kelvo::Output) override {}
+    void Written(const kelvo::Job&, const std::string&, bool) override {}
     void Failed(const kelvo::Failure&) override { std::abort(); }
-    void Message(const std::string&, MessageKind, const std::string&) override {}
+    void Warned(const kelvo::Warning&) override {}
 };
 
 void ConvertToTwoLists(benchmark::State& state)
 {
     kelvo::ConvertOptions options;
     Quiet quiet;
-    kelvo::TBomFile bom;
-    for (auto _ : state) benchmark::DoNotOptimize(kelvo::Convert(Files().paths, options, quiet, bom));
+    for (auto _ : state) benchmark::DoNotOptimize(kelvo::Run(kelvo::ListJobs(Files().paths, options), quiet));
 }
 BENCHMARK(ConvertToTwoLists)->Unit(benchmark::kMillisecond);
 
@@ -68,8 +67,8 @@ void PurchaseList(benchmark::State& state, const char* name)
     settings.SparesExtra = 2;
     const std::string path = Files().dir + "/" + name;
     for (auto _ : state) {
-        const kelvo::PurchaseOutcome outcome = kelvo::WritePurchaseList(Files().build, settings, path, "CP1252");
-        if (!outcome.Written()) std::abort();
+        Quiet quiet;
+        if (!kelvo::Run({kelvo::PurchaseJob(Files().build, settings, path, "CP1252")}, quiet)) std::abort();
     }
 }
 BENCHMARK_CAPTURE(PurchaseList, csv, "build.csv")->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 #include "comparison.h"
 
 #include "bomtext.h"
-#include "conversion.h"
 #include "datetime.h"
 #include "listtable.h"
 #include "reportguard.h"
@@ -324,84 +323,5 @@ std::string QuantitiesPath(const std::string& newPath, const std::string& delimi
 }
 
 std::string ComparisonWorkbookPath(const std::string& newPath) { return BaseName(newPath) + "Diff.xlsx"; }
-
-ComparisonRun CompareReports(const std::string& oldPath, const std::string& newPath, const CompareOptions& options)
-{
-    ComparisonRun run;
-    const std::vector<std::string> reports{oldPath, newPath};
-    const ReportGuard guard(reports);
-    TBomFile boms[2];
-    for (std::size_t r = 0; r < 2; ++r) {
-        Result read;
-        try {
-            read = boms[r].ReadBom(reports[r]);
-            // Quantities are summed per part: a negative one would cancel others unseen.
-            if (!read) read = boms[r].NegativeQuantity();
-        } catch (const std::bad_alloc&) {
-            read = Failure{Failure::Kind::OutOfMemory, "", "", ""};
-        }
-        if (read) {
-            read->report = reports[r];
-            run.Failures.push_back(*read);
-        }
-    }
-    if (!run.Failures.empty()) return run;
-
-    try {
-        const std::string date = NowText();
-        const Comparison comparison = Compare(boms[0], oldPath, boms[1], newPath, date);
-        // "No differences" between a file and itself is true but not what was meant: the
-        // user picked the same report twice, under two names or one.
-        if (guard.Id(0) == guard.Id(1)) {
-            run.Warnings.push_back("warning: " + oldPath + " and " + newPath + " are the same report");
-            run.SameReport = true;
-        }
-        run.Warnings.insert(run.Warnings.end(), comparison.Warnings.begin(), comparison.Warnings.end());
-        const auto write = [&](const std::string& path, bool workbook, auto&& writer) {
-            Result result;
-            if (std::string harm = guard.Harm(path, 1, workbook ? "the workbook" : "the list"); !harm.empty()) {
-                result = Fail(Failure::Kind::FileError, path, harm);
-            } else {
-                result = writer();
-            }
-            if (result) {
-                result->report = newPath;
-                run.Failures.push_back(*result);
-            } else {
-                run.Written.push_back(path);
-            }
-        };
-        if (options.Lists) {
-            for (const Table* table : {static_cast<const Table*>(&comparison.Changes),
-                                       static_cast<const Table*>(&comparison.Quantities)}) {
-                const std::string path = table == &comparison.Changes ? ChangesPath(newPath, options.Delimiter)
-                                                                      : QuantitiesPath(newPath, options.Delimiter);
-                write(path, false, [&] { return WriteList(*table, path, options.Delimiter); });
-            }
-        }
-        if (options.Workbook) {
-            const std::string path = ComparisonWorkbookPath(newPath);
-            write(path, true, [&] {
-                // A workbook's cell holds fewer references than a list's field: cut where needed.
-                const Comparison cut = Compare(boms[0], oldPath, boms[1], newPath, date, true);
-                std::vector<Undecoded> undecoded;
-                Result result = WriteWorkbook({&cut.Changes, &cut.Quantities},
-                                              {{&boms[0], oldPath}, {&boms[1], newPath}}, path, options.Encoding,
-                                              undecoded);
-                if (!result) run.Warnings.insert(run.Warnings.end(), cut.Cut.begin(), cut.Cut.end());
-                for (std::size_t r = 0; r < undecoded.size(); ++r) {
-                    if (undecoded[r].Any()) {
-                        run.Undecoded.push_back(DecodeWarning::Of(reports[r], path, options.Encoding, undecoded[r]));
-                    }
-                }
-                return result;
-            });
-        }
-        run.Summary = comparison.Summary();
-    } catch (const std::bad_alloc&) {
-        run.Failures.push_back({Failure::Kind::OutOfMemory, newPath, "", ""});
-    }
-    return run;
-}
 
 }  // namespace kelvo

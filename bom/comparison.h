@@ -92,33 +92,4 @@ std::string ChangesPath(const std::string& newPath, const std::string& delimiter
 std::string QuantitiesPath(const std::string& newPath, const std::string& delimiter);
 std::string ComparisonWorkbookPath(const std::string& newPath);
 
-struct CompareOptions {
-    bool Lists = true;  ///< the two lists, delimited
-    std::string Delimiter = ",";
-    bool Workbook = false;  ///< the workbook of both sheets
-    std::string Encoding = DefaultCodePage();  ///< of a report that is not UTF-8, for the workbook
-};
-
-/// What comparing two report files did, for a front end to show.
-struct ComparisonRun {
-    std::vector<std::string> Written;  ///< the outputs written, in order
-    std::vector<Failure> Failures;     ///< a report that could not be read, an output not written
-    std::vector<std::string> Warnings;
-    /// Both names reach one file: nothing can differ, whatever the summary says.
-    bool SameReport = false;
-    /// What the workbook could not show of each report, as facts each front end words.
-    std::vector<DecodeWarning> Undecoded;
-    std::string Summary;               ///< Comparison::Summary(), "" when a report could not be read
-    bool Ok() const { return Failures.empty(); }
-};
-
-/// Reads both reports, compares them and writes the chosen outputs (the two lists, then
-/// the workbook) beside the new report, each replacing an older one only once complete,
-/// none in use by a spreadsheet program, none ever over either report. A report that
-/// cannot be read, or states a negative quantity (TBomFile::NegativeQuantity), fails with
-/// its own failure (both are tried) and nothing is written. Both names reaching the same
-/// file (the same path, a link, another name) is compared and written as any pair, with a
-/// warning first that says so.
-ComparisonRun CompareReports(const std::string& oldPath, const std::string& newPath, const CompareOptions& options);
-
 }  // namespace kelvo

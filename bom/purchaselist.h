@@ -29,12 +29,6 @@ struct PurchaseLimits {
     static constexpr std::size_t MaxCellCharacters = ReferencesCell::MaxCharacters;
 };
 
-/// A report of the build, as named, and how many boards are built from it.
-struct BuildReport {
-    std::string Path;
-    std::int64_t Boards = 1;
-};
-
 struct PurchaseSettings {
     std::int64_t SparesHundredths = 0;  ///< the spares percent in hundredths (2.5 % is 250)
     std::int64_t SparesExtra = 0;       ///< spares added to every part that is needed
@@ -90,25 +84,5 @@ Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const Purcha
 /// ending, so that a slipped name (a report's, "x.pdf") is refused, not replaced.
 enum class PurchaseFormat { Comma, Tab, Workbook };
 std::optional<PurchaseFormat> PurchaseFormatOf(const std::string& path);
-
-/// What writing a purchase list came to: every failure (each report that could not be
-/// read, or the list itself) and every warning; nothing is written when a report fails.
-struct PurchaseOutcome {
-    std::vector<Failure> Failures;
-    std::vector<PurchaseWarning> Warnings;
-    /// What the workbook could not show of each report, as facts each front end words.
-    std::vector<DecodeWarning> Undecoded;
-    bool Written() const { return Failures.empty(); }
-};
-
-/// The one road both programs take: reads every report (at most MaxReports, each within
-/// a report's limits, MaxReportBytes in all; a report that states a negative quantity
-/// fails as one that cannot be read), makes the purchase list and writes it at path as
-/// PurchaseFormatOf says (a path of no purchase list's ending fails, nothing read), the
-/// workbook's report texts decoded from encoding where
-/// a report is not UTF-8. The list replaces an older one safely, never one of its reports
-/// or a file a spreadsheet has open, and a workbook is read back first.
-PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const PurchaseSettings& settings,
-                                  const std::string& path, const std::string& encoding);
 
 }  // namespace kelvo

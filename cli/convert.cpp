@@ -2,7 +2,7 @@
 
 #include "codepage.h"
 #include "comparison.h"
-#include "conversion.h"
+#include "jobs.h"
 #include "kelvoversion.h"
 #include "purchaselist.h"
 
@@ -257,27 +257,52 @@ Parsed Parse(const std::vector<std::string>& args, Options& options, std::string
     return Parsed::Run;
 }
 
-/// "BOMFILE: text (detail)": why, where the text alone does not say it: the file and the
-/// system's reason, what the reader found wrong, the line of a conversion error.
-void PrintFailure(std::ostream& err, const Failure& failure)
+/// --purchase-list: the job, or the usage problem.
+std::optional<std::string> PurchaseJobOf(const Options& options, std::vector<Job>& jobs)
 {
-    err << failure.report << ": " << failure.Text();
-    const std::string detail = failure.Detail();
-    if (!failure.TextSaysAll() && !detail.empty()) err << " (" << detail << ")";
-    err << '\n';
+    if (options.idleBoards) {
+        return "--boards " + *options.idleBoards + " applies to no BOM file: a count applies to the BOM files named "
+               "after it, up to the next --boards";
+    }
+    if (options.listOptions) return "a purchase list is one file: --purchase-list with -a, -c, -t or -x";
+    if (options.files.size() > PurchaseLimits::MaxReports) return "more than 100 BOM files for a purchase list";
+    std::vector<JobReport> reports;
+    for (std::size_t i = 0; i < options.files.size(); ++i) reports.push_back({options.files[i], options.boards[i]});
+    jobs.push_back(PurchaseJob(reports, options.purchase, *options.purchaseList, options.encoding));
+    return std::nullopt;
 }
 
-/// Prints what the conversion tells: written paths on stdout, one a line, for scripts;
-/// everything else on stderr as "BOMFILE: message".
+/// Prints what a run tells: written paths on stdout, one a line, for scripts; everything
+/// else on stderr as "BOMFILE: message".
 class PrintingReporter : public Reporter {
 public:
     PrintingReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
-    void Written(const std::string&, const std::string& file, Output) override { out_ << file << '\n'; }
-    void Failed(const Failure& failure) override { PrintFailure(err_, failure); }
-    void Message(const std::string& report, MessageKind, const std::string& text) override
+    void Written(const Job&, const std::string& file, bool) override { out_ << file << '\n'; }
+    /// "BOMFILE: text (detail)": why, where the text alone does not say it: the file and
+    /// the system's reason, what the reader found wrong, the line of a conversion error.
+    void Failed(const Failure& failure) override
     {
-        err_ << report << ": " << text << '\n';
+        // A report past the rows a list holds is announced as the old program did; a total
+        // of the purchase list past 64 bits names the part.
+        if (failure.kind == Failure::Kind::Overflow && !failure.ofOutput) {
+            err_ << failure.report << ": sorry, parts count overflow...\n";
+        }
+        err_ << failure.report << ": " << failure.Text();
+        const std::string detail = failure.kind == Failure::Kind::Overflow && failure.ofOutput ? failure.reason : failure.Detail();
+        if ((!failure.TextSaysAll() || failure.ofOutput) && !detail.empty()) err_ << " (" << detail << ")";
+        err_ << '\n';
+    }
+    /// A warning whose text names its reports stands alone.
+    void Warned(const Warning& warning) override
+    {
+        if (!warning.Report.empty()) err_ << warning.Report << ": ";
+        err_ << warning.Text << '\n';
+    }
+    /// The comparison's summary comes last, whatever was written.
+    void Finished(const Job& job, const JobEnd& end) override
+    {
+        if (job.Kind == JobKind::Comparison && !end.Summary.empty()) err_ << end.Summary << '\n';
     }
 
 private:
@@ -285,47 +310,38 @@ private:
     std::ostream& err_;
 };
 
-/// Prints what writing a purchase list came to, as the conversion's failures are printed.
-int PrintPurchaseOutcome(const PurchaseOutcome& outcome, const std::string& path, std::ostream& out, std::ostream& err)
+/// The job the options ask for, or the usage problem of a --compare or a --purchase-list.
+std::optional<std::string> JobsOf(Options& options, std::vector<Job>& jobs)
 {
-    PrintingReporter reporter(out, err);
-    for (const Failure& failure : outcome.Failures) {
-        if (failure.kind != Failure::Kind::Overflow) {
-            reporter.Failed(failure);
-        } else if (!failure.ofOutput) {
-            reporter.Message(failure.report, Reporter::MessageKind::Notice, "sorry, parts count overflow...");
-            reporter.Failed(failure);
-        } else {
-            err << path << ": " << failure.Text() << " (" << failure.reason << ")\n";  // a total past 64 bits
+    if (options.compare) {
+        if (options.purchaseList || options.purchaseOptions) {
+            return "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all";
         }
+        if (options.workbook && options.delimiterChosen) return "a workbook has no delimiter: -x with -t or --comma";
+        if (options.allParts || options.partsCount) return "--compare writes no lists of one report: -a or -c";
+        if (options.files.size() != 2) return "--compare takes two BOM files, the old one then the new one";
+        CompareOptions compare;
+        compare.Lists = !options.workbook;
+        compare.Delimiter = options.delimiter;
+        compare.Workbook = options.workbook;
+        compare.Encoding = options.encoding;
+        jobs.push_back(ComparisonJob(options.files[0], options.files[1], compare));
+        return std::nullopt;
     }
-    for (const PurchaseWarning& warning : outcome.Warnings) {
-        reporter.Message(warning.Report, Reporter::MessageKind::Warning, warning.Text);
-    }
-    for (const DecodeWarning& warning : outcome.Undecoded) reporter.Undecoded(warning);
-    if (!outcome.Written()) return 1;
-    out << path << '\n';
-    return 0;
-}
-
-/// --compare: the written paths on stdout, warnings, failures and the summary on stderr.
-template <typename UsageError>
-int Compare(const Options& options, std::ostream& out, std::ostream& err, const UsageError& usageError)
-{
-    if (options.allParts || options.partsCount) return usageError("--compare writes no lists of one report: -a or -c");
-    if (options.files.size() != 2) return usageError("--compare takes two BOM files, the old one then the new one");
-    CompareOptions compare;
-    compare.Lists = !options.workbook;
-    compare.Delimiter = options.delimiter;
-    compare.Workbook = options.workbook;
-    compare.Encoding = options.encoding;
-    const ComparisonRun run = CompareReports(options.files[0], options.files[1], compare);
-    for (const std::string& path : run.Written) out << path << '\n';
-    for (const std::string& warning : run.Warnings) err << warning << '\n';
-    for (const DecodeWarning& warning : run.Undecoded) err << warning.report << ": " << warning.Text() << '\n';
-    for (const Failure& failure : run.Failures) PrintFailure(err, failure);
-    if (!run.Summary.empty()) err << run.Summary << '\n';
-    return run.Ok() ? 0 : 1;
+    if (options.files.empty()) return "no BOM file named";
+    if (options.purchaseList) return PurchaseJobOf(options, jobs);
+    if (options.purchaseOptions) return "--boards, --spares, --spares-extra and --fit-all need --purchase-list";
+    if (options.workbook && options.delimiterChosen) return "a workbook has no delimiter: -x with -t or --comma";
+    if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
+    ConvertOptions convert;
+    convert.AllParts = options.allParts;
+    convert.PartsCount = options.partsCount;
+    convert.Lists = !options.workbook;  // -x writes the workbook instead of the lists
+    convert.Delimiter = options.delimiter;
+    convert.Workbook = options.workbook;
+    convert.Encoding = options.encoding;
+    jobs = ListJobs(options.files, convert);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -344,41 +360,10 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
     case Parsed::Version: out << KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT "\n"; return 0;
     case Parsed::Run: break;
     }
-    if (options.compare) {
-        if (options.purchaseList || options.purchaseOptions) {
-            return usageError("--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all");
-        }
-        if (options.workbook && options.delimiterChosen) return usageError("a workbook has no delimiter: -x with -t or --comma");
-        return Compare(options, out, err, usageError);
-    }
-    if (options.files.empty()) return usageError("no BOM file named");
-    if (options.purchaseList) {
-        if (options.idleBoards) {
-            return usageError("--boards " + *options.idleBoards + " applies to no BOM file: a count applies to the BOM "
-                              "files named after it, up to the next --boards");
-        }
-        if (options.listOptions) return usageError("a purchase list is one file: --purchase-list with -a, -c, -t or -x");
-        if (options.files.size() > PurchaseLimits::MaxReports) return usageError("more than 100 BOM files for a purchase list");
-        std::vector<BuildReport> reports;
-        for (std::size_t i = 0; i < options.files.size(); ++i) reports.push_back({options.files[i], options.boards[i]});
-        const PurchaseOutcome outcome = WritePurchaseList(reports, options.purchase, *options.purchaseList, options.encoding);
-        return PrintPurchaseOutcome(outcome, *options.purchaseList, out, err);
-    }
-    if (options.purchaseOptions) return usageError("--boards, --spares, --spares-extra and --fit-all need --purchase-list");
-    if (options.workbook && options.delimiterChosen) return usageError("a workbook has no delimiter: -x with -t or --comma");
-    if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
-
-    ConvertOptions convert;
-    convert.AllParts = options.allParts;
-    convert.PartsCount = options.partsCount;
-    convert.Lists = !options.workbook;  // -x writes the workbook instead of the lists
-    convert.Delimiter = options.delimiter;
-    convert.Workbook = options.workbook;
-    convert.Encoding = options.encoding;
+    std::vector<Job> jobs;
+    if (std::optional<std::string> wrong = JobsOf(options, jobs)) return usageError(*wrong);
     PrintingReporter reporter(out, err);
-    TBomFile bom;
-    const bool ok = Convert(options.files, convert, reporter, bom);
-    return ok ? 0 : 1;
+    return Run(jobs, reporter) ? 0 : 1;
 }
 
 }  // namespace kelvo

@@ -2,12 +2,14 @@
 
 #include "bomfile.h"
 #include "datetime.h"
+#include "job.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace kelvo::test {
 
@@ -139,5 +141,30 @@ protected:
     TempDir dir;
     TBomFile bom;
 };
+
+/// What a run of jobs told, gathered.
+struct JobOutcome {
+    std::vector<Failure> Failures;
+    std::vector<Warning> Warnings;
+    std::vector<DecodeWarning> Undecoded;
+    std::vector<std::string> Written;
+    std::string Summary;
+    bool Ok = false;
+};
+
+/// Runs the jobs, gathering every event.
+inline JobOutcome RunJobs(const std::vector<Job>& jobs)
+{
+    struct Gathering : Reporter {
+        JobOutcome outcome;
+        void Written(const Job&, const std::string& file, bool) override { outcome.Written.push_back(file); }
+        void Failed(const Failure& failure) override { outcome.Failures.push_back(failure); }
+        void Warned(const Warning& warning) override { outcome.Warnings.push_back(warning); }
+        void Undecoded(const DecodeWarning& warning) override { outcome.Undecoded.push_back(warning); }
+        void Finished(const Job&, const JobEnd& end) override { outcome.Summary = end.Summary; }
+    } gathering;
+    gathering.outcome.Ok = Run(jobs, gathering);
+    return std::move(gathering.outcome);
+}
 
 }  // namespace kelvo::test

@@ -1,5 +1,5 @@
 #include "bomtest.h"
-#include "conversion.h"
+#include "jobs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,21 +17,18 @@ class RecordingReporter : public Reporter {
 public:
     explicit RecordingReporter(std::string folder) : folder_(std::move(folder) + "/") {}
 
-    void Started(const std::string& report) override { Add("Started " + Short(report)); }
-    void Read(const std::string& report) override { Add("Read " + Short(report)); }
-    void Written(const std::string& report, const std::string& file, Output) override
+    void Started(const Job& job) override { Add("Started " + Short(job.Subject())); }
+    void Read(const Job&, const std::string& report) override { Add("Read " + Short(report)); }
+    void Written(const Job& job, const std::string& file, bool) override
     {
-        Add("Written " + Short(report) + " " + Short(file));
+        Add("Written " + Short(job.Subject()) + " " + Short(file));
     }
     void Failed(const Failure& failure) override
     {
         Add("Failed " + Short(failure.report) + " " + Short(failure.Text()) + " | " + Short(failure.Detail()));
     }
-    void Message(const std::string& report, MessageKind kind, const std::string& text) override
-    {
-        Add(std::string(kind == MessageKind::Notice ? "Notice " : "Warning ") + Short(report) + " " + text);
-    }
-    void Finished(const std::string& report) override { Add("Finished " + Short(report)); }
+    void Warned(const Warning& warning) override { Add("Warning " + Short(warning.Report) + " " + warning.Text); }
+    void Finished(const Job& job, const JobEnd&) override { Add("Finished " + Short(job.Subject())); }
 
     const std::string& Events() const { return events_; }
 
@@ -110,7 +107,7 @@ protected:
         std::vector<std::string> reports;
         for (const std::string& report : c.reports) reports.push_back(folder + "/" + report);
         RecordingReporter reporter(folder);
-        ok = Convert(reports, c.options, reporter, bom);
+        ok = kelvo::Run(ListJobs(reports, c.options), reporter);
         return reporter.Events();
     }
 };
@@ -140,7 +137,7 @@ TEST_F(ConversionTest, EveryEventInItsOrder)
          "Finished a.BOM\n",
          false},
         {"overflow", {{"a.BOM", test::ReportOfReferences(10000)}}, {}, {"a.BOM"}, Lists(),
-         "Started a.BOM\nNotice a.BOM sorry, parts count overflow...\n"
+         "Started a.BOM\n"
          "Failed a.BOM parts count overflow | more than 9999 references (an item without any counts as one)\n"
          "Finished a.BOM\n",
          false},

@@ -1,6 +1,8 @@
 // The purchase list: reports merged by part with their board counts, spares, parts not
 // fitted, the warnings a buyer needs, and the one road that reads, guards and writes.
 
+#include "bomtest.h"
+#include "jobs.h"
 #include "purchaselist.h"
 #include "testfiles.h"
 #include "writers.h"
@@ -306,10 +308,16 @@ protected:
     test::TempDir dir;
 };
 
+test::JobOutcome WritePurchaseList(const std::vector<JobReport>& reports, const PurchaseSettings& settings,
+                                   const std::string& path, const std::string& encoding)
+{
+    return test::RunJobs({PurchaseJob(reports, settings, path, encoding)});
+}
+
 TEST_F(WritePurchaseListTest, NothingIsWrittenWhenAReportFailsOrTheListWouldReplaceOne)
 {
     test::WriteBytes(dir / "amp.BOM", ampReport);
-    PurchaseOutcome outcome = WritePurchaseList({{dir / "amp.BOM", 1}, {dir / "gone.BOM", 1}}, {}, dir / "b.csv", "CP1252");
+    test::JobOutcome outcome = WritePurchaseList({{dir / "amp.BOM", 1}, {dir / "gone.BOM", 1}}, {}, dir / "b.csv", "CP1252");
     ASSERT_EQ(outcome.Failures.size(), 1u);
     EXPECT_EQ(outcome.Failures[0].report, dir / "gone.BOM");
     EXPECT_EQ(outcome.Failures[0].Text(), "File Error...");
@@ -324,7 +332,7 @@ TEST_F(WritePurchaseListTest, NothingIsWrittenWhenAReportFailsOrTheListWouldRepl
     EXPECT_EQ(test::ReadBytes(dir / "amp.txt"), ampReport);
 
     outcome = WritePurchaseList({{dir / "amp.BOM", 2}}, {}, dir / "b.txt", "CP1252");
-    EXPECT_TRUE(outcome.Written());
+    EXPECT_TRUE(outcome.Ok);
     EXPECT_EQ(test::ListBody(test::ReadBytes(dir / "b.txt")).substr(0, 40), "Part\tPCB Footprint\tamp.BOM x2\tNeeded\tSpa");
 }
 
@@ -345,7 +353,7 @@ TEST_F(WritePurchaseListTest, ANameOfAnotherEndingOrNoBoardsIsRefusedBeforeAnyth
     test::WriteBytes(dir / "amp.BOM", ampReport);
     test::WriteBytes(dir / "psu.BOM", psuReport);
     // The first report taken for the list: neither it nor the other is replaced.
-    PurchaseOutcome outcome = WritePurchaseList({{dir / "psu.BOM", 1}, {dir / "gone.BOM", 1}}, {}, dir / "amp.BOM", "CP1252");
+    test::JobOutcome outcome = WritePurchaseList({{dir / "psu.BOM", 1}, {dir / "gone.BOM", 1}}, {}, dir / "amp.BOM", "CP1252");
     ASSERT_EQ(outcome.Failures.size(), 1u);
     EXPECT_EQ(outcome.Failures[0].Text(), "File Error...");
     EXPECT_EQ(outcome.Failures[0].Detail(), dir / "amp.BOM" + ": a purchase list's name ends .csv, .txt or .xlsx");
@@ -363,7 +371,7 @@ TEST_F(WritePurchaseListTest, ANameOfAnotherEndingOrNoBoardsIsRefusedBeforeAnyth
     EXPECT_FALSE(test::Exists(dir / "b.csv"));
 
     outcome = WritePurchaseList({{dir / "amp.BOM", 1}}, {}, dir / "B.CSV", "CP1252");
-    EXPECT_TRUE(outcome.Written());
+    EXPECT_TRUE(outcome.Ok);
     EXPECT_EQ(test::ReadBytes(dir / "B.CSV").substr(0, 15), "Purchase list\r\n");
 }
 
@@ -372,7 +380,7 @@ TEST_F(WritePurchaseListTest, EveryReportWithANegativeQuantityIsNamedAndNothingI
     test::WriteBytes(dir / "amp.BOM", ampReport);
     test::WriteBytes(dir / "psu.BOM", "PSU\r\n1\t2\tC1,C2\t100n\r\n2\t-2\t\t100n\r\n");
     test::WriteBytes(dir / "led.BOM", "LED\r\nItem\tQuantity\tReference\tPart\r\n1\t-1\tD1\tLED\r\n");
-    const PurchaseOutcome outcome =
+    const test::JobOutcome outcome =
         WritePurchaseList({{dir / "psu.BOM", 1}, {dir / "amp.BOM", 1}, {dir / "led.BOM", 1}}, {}, dir / "b.csv", "CP1252");
     std::string failures;
     for (const Failure& failure : outcome.Failures) {

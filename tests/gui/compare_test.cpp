@@ -112,7 +112,8 @@ TEST_F(CompareWindowTest, BothDialogsThenTheSummaryAndTheBytesOfKelvoConvert)
                            Summary()};
         form->Compare1->trigger();
     }
-    EXPECT_EQ(form->Edit1->text(), "Done !");
+    // The status says what was found, not only that the run ended.
+    EXPECT_EQ(form->Edit1->text(), "Compared: 1 added, 0 removed, 1 changed; 2 parts with another quantity");
     EXPECT_EQ(form->Edit2->text(), ToQt(dir / "new.BOM"));
     EXPECT_TRUE(form->BomFileBtn->isEnabled());
     EXPECT_EQ(test::ReadBytes(dir / "Kelvo.INF"), (dir / "new.BOM") + "\r\n");
@@ -185,6 +186,8 @@ TEST_F(CompareWindowTest, FailuresAndWarningsInBoxesThatNameTheFile)
         form->Compare1->trigger();
     }
     EXPECT_FALSE(Exists("goneDiff.csv"));
+    // Nothing was compared: the status never says it is done.
+    EXPECT_EQ(form->Edit1->text(), "Not compared: File Error...");
 
     // A reference stated twice: the summary box says so, the warning in its details.
     test::WriteBytes(dir / "new.BOM", std::string(newReport) + "4\t1\tR3\t1k\r\n");

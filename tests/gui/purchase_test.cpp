@@ -278,6 +278,27 @@ TEST_F(PurchaseDialogTest, ANegativeQuantityIsABoxNamingTheReportTheLineAndTheQu
     EXPECT_EQ(dialog->Status->text(), "Not written");
 }
 
+// A total past 64 bits is the list's own failure: the box names the list, not a report.
+TEST_F(PurchaseDialogTest, AnOverflowingTotalIsABoxNamingTheList)
+{
+    std::string screws = "BIG\r\n";
+    for (int i = 1; i <= 9000; ++i) screws += std::to_string(i) + "\t2147483647\t\tscrew\r\n";
+    test::WriteBytes(dir / "psu.BOM", screws);
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "psu.BOM"});
+    static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1))->setValue(1000000);
+    {
+        ModalScript script{MessageBox("parts count overflow", QMessageBox::Critical, nullptr,
+                                      ToQt(dir / "build.csv" + "\nthe quantities of part \"screw\" pass 9223372036854775807"),
+                                      "build.csv was not written: the quantities of part \"screw\" pass "
+                                      "9223372036854775807.")};
+        dialog->WriteTo(dir / "build.csv", false);
+    }
+    EXPECT_FALSE(test::Exists(dir / "build.csv"));
+    EXPECT_EQ(dialog->Status->text(), "Not written");
+}
+
 }  // namespace
 }  // namespace kelvo
 
