@@ -152,7 +152,10 @@ void WindowReporter::FinishComparison(const Job& job, const JobEnd& end)
     for (const std::string& file : unopened_) ShowMessageBox("No program could open the workbook " + file);
     // Warnings (a reference stated twice) behind "Show Details...", however many there are.
     std::string warnings;
-    for (const Warning& warning : warnings_) warnings += (warnings.empty() ? "" : "\n") + warning.Text;
+    for (const Warning& warning : warnings_) {
+        warnings += (warnings.empty() ? "" : "\n") +
+                    (warning.Report.empty() ? std::string() : ExtractFileName(warning.Report) + ": ") + warning.Text;
+    }
     std::string reports = "Old: " + FullPath(oldPath) + "\nNew: " + FullPath(newPath);
     if (!warnings_.empty()) {
         reports += "\n" + std::to_string(warnings_.size()) + (warnings_.size() == 1 ? " warning" : " warnings") +

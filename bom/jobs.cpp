@@ -2,6 +2,7 @@
 
 #include "comparison.h"
 #include "listtable.h"
+#include "repeatedrefs.h"
 #include "writers.h"
 
 #include <memory>
@@ -92,7 +93,12 @@ Result MakeComparison(const JobInput& input, MadeTables& made)
     if (input.SameAs[1] == 0) made.Warnings.push_back({"", "warning: " + oldPath + " and " + newPath + " are the same report"});
     auto comparison = std::make_shared<Comparison>(
         Compare(*input.Boms[0], oldPath, *input.Boms[1], newPath, input.Date, input.ForWorkbook));
-    for (const std::string& text : comparison->Warnings) made.Warnings.push_back({"", text});
+    // A reference listed twice is compared by its first: named as the purchase list names it.
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (const RepeatedReference& repeat : RepeatedReferences(input.Boms[r]->Items)) {
+            made.Warnings.push_back({input.Reports[r].Path, RepeatedReferenceWarning(repeat)});
+        }
+    }
     for (const std::string& text : comparison->Cut) made.OutputWarnings.push_back({"", text});
     made.Summary = comparison->Summary();
     // The tables live in the comparison: each shares its ownership.

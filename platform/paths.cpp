@@ -20,6 +20,13 @@ std::string ExtractFileName(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
+FolderAndName SplitPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat info {};

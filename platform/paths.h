@@ -12,6 +12,14 @@ std::string ExtractFilePath(const std::string& path);
 /// none; "" where it ends in "/").
 std::string ExtractFileName(const std::string& path);
 
+/// Where a path's file is: the folder to open ("." for a bare name, "/" at the root) and
+/// the name in it ("" where the path ends in "/").
+struct FolderAndName {
+    std::string folder;
+    std::string name;
+};
+FolderAndName SplitPath(const std::string& path);
+
 /// True for an existing regular file (or a link to one); false for a folder.
 bool FileExists(const std::string& path);
 

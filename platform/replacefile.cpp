@@ -1,5 +1,7 @@
 #include "replacefile.h"
 
+#include "paths.h"
+
 #include "signals.h"
 #include "spreadsheetlock.h"
 #include "systemreason.h"
@@ -171,11 +173,10 @@ Result FileReplacement::Begin(const std::string& path, int& writer)
     Abandon();
     writer = -1;
     path_ = path;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    const FolderAndName where = SplitPath(path);
+    name_ = where.name;
     if (name_.empty() || name_ == "." || name_ == "..") return Fail(EISDIR);
-    folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folder_ = open(where.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0) return Fail(errno);
 
     struct stat old {};

@@ -1,5 +1,7 @@
 #include "spreadsheetlock.h"
 
+#include "paths.h"
+
 #include "celltext.h"
 #include "codepage.h"
 
@@ -101,11 +103,10 @@ std::optional<SpreadsheetLockFile> FindSpreadsheetLock(int folder, const std::st
 
 std::optional<SpreadsheetLockFile> FindSpreadsheetLock(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const FolderAndName where = SplitPath(path);
+    const int fd = open(where.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::optional<SpreadsheetLockFile> lock = FindSpreadsheetLock(fd, path.substr(slash + 1));
+    std::optional<SpreadsheetLockFile> lock = FindSpreadsheetLock(fd, where.name);
     ::close(fd);
     return lock;
 }

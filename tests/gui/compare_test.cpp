@@ -195,8 +195,7 @@ TEST_F(CompareWindowTest, FailuresAndWarningsInBoxesThatNameTheFile)
         ModalScript script{ChooseFile("Select Old BOM File...", dir / "old.BOM"),
                            ChooseFile("Select New BOM File...", dir / "new.BOM"),
                            Summary("1 added, 0 removed, 1 changed; 3 parts with another quantity",
-                                   "warning: reference R3 is stated more than once in " + ToQt(dir / "new.BOM") +
-                                       ": the comparison takes the first",
+                                   "new.BOM: warning: reference R3 of item 4 is listed in item 3 too",
                                    "\n1 warning in the details")};
         form->Compare1->trigger();
     }
