@@ -291,8 +291,6 @@ Result FileReplacement::Commit()
     bool linked = !replacing_ && linkat(AT_FDCWD, source.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0;
     // A file that appeared at the target meanwhile is replaced like any other.
     if (!linked && (replacing_ || errno == EEXIST)) {
-        struct stat made {};
-        if (fstat(fd_, &made) != 0) return Fail(errno);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string temporary = TemporaryName();
             const int slot = RegisterTemporary(folder_, temporary.c_str(), fd_, false);
@@ -303,7 +301,10 @@ Result FileReplacement::Commit()
             }
             linked = renameat(folder_, temporary.c_str(), folder_, name_.c_str()) == 0;
             const int error = errno;
-            if (!linked) RemoveIfSame(folder_, temporary.c_str(), made.st_dev, made.st_ino, 0);
+            // What the temporary name must still reach to be ours to remove: looked up
+            // only when it is left behind.
+            struct stat made {};
+            if (!linked && fstat(fd_, &made) == 0) RemoveIfSame(folder_, temporary.c_str(), made.st_dev, made.st_ino, 0);
             UnregisterTemporary(slot);
             errno = error;
             break;

@@ -338,6 +338,7 @@ TEST(SpreadsheetLock, ALockFileIsReadOnlyWhenItIsOne)
     // A folder is no lock; nor is a lock name too long to exist beside a legal output name.
     ASSERT_EQ(mkdir((dir / "~$d.csv").c_str(), 0700), 0);
     for (const std::string& name : {std::string("d.csv"), std::string(250, 'L') + ".csv"}) {
+        test::WriteBytes(dir / name, "old");
         FileReplacement output;
         Result failed;
         const int written = Begun(output, dir / name, &failed);
@@ -348,6 +349,7 @@ TEST(SpreadsheetLock, ALockFileIsReadOnlyWhenItIsOne)
     // Other files' locks and other programs' names do not count.
     test::WriteBytes(dir / ".~lock.b.csv#", "X,h,u,d,p;");
     test::WriteBytes(dir / "~$b.csv.bak", "\x01X");
+    test::WriteBytes(dir / "c.csv", "old");
     FileReplacement replacement;
     Result failed;
     const int fd = Begun(replacement, dir / "c.csv", &failed);
