@@ -4,6 +4,7 @@
 #include "conversion.h"
 #include "datetime.h"
 #include "listtable.h"
+#include "partkey.h"
 #include "reportguard.h"
 #include "writers.h"
 

@@ -48,19 +48,6 @@ struct PurchaseWarning {
     std::string Text;
 };
 
-/// True when the text marks a part as not fitted: it holds, as a whole word (case ignored;
-/// words are cut at blanks, commas, semicolons, slashes and brackets, a hyphen or an
-/// underscore joins), DNP, DNF, DNI, DNM, NOFIT, NOPOP, NOSTUFF, NOLOAD, or the words "do
-/// not fit", "do not place", "do not populate", "not fitted", "no stuff", "no load" with
-/// blanks between them, or NF in capitals (so "100 nF" is fitted).
-bool MarksNotFitted(std::string_view text);
-
-/// "2.5" -> 250: a decimal from 0 to 1,000 with at most two decimals, digits and one
-/// point only. False for anything else.
-bool ParseSparesPercent(std::string_view text, std::int64_t& hundredths);
-/// A whole number from 0 to max, digits only. False for anything else.
-bool ParseCount(std::string_view text, std::int64_t max, std::int64_t& value);
-
 /// A report already read, with its boards; Bom and Path outlive the table.
 struct PurchaseSource {
     const TBomFile* Bom = nullptr;

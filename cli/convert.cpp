@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "comparison.h"
 #include "conversion.h"
+#include "counttext.h"
 #include "kelvoversion.h"
 #include "purchaselist.h"
 

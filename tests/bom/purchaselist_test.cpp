@@ -1,6 +1,8 @@
 // The purchase list: reports merged by part with their board counts, spares, parts not
 // fitted, the warnings a buyer needs, and the one road that reads, guards and writes.
 
+#include "counttext.h"
+#include "notfitted.h"
 #include "purchaselist.h"
 #include "testfiles.h"
 #include "writers.h"

@@ -3,6 +3,7 @@
 
 #include "bomtest.h"
 #include "listtable.h"
+#include "partkey.h"
 #include "table.h"
 #include "writers.h"
 
