@@ -26,13 +26,15 @@ struct Word {
 };
 
 const std::array<std::string_view, 8> notFittedWords = {"DNP", "DNF", "DNI", "DNM", "NOFIT", "NOPOP", "NOSTUFF", "NOLOAD"};
-const std::array<std::array<std::string_view, 3>, 6> notFittedPhrases = {{
+const std::array<std::array<std::string_view, 3>, 8> notFittedPhrases = {{
     {"do", "not", "fit"},
     {"do", "not", "place"},
     {"do", "not", "populate"},
     {"not", "fitted", ""},
     {"no", "stuff", ""},
     {"no", "load", ""},
+    {"not", "mounted", ""},
+    {"no", "mount", ""},
 }};
 
 }  // namespace
@@ -48,7 +50,8 @@ bool MarksNotFitted(std::string_view text)
         if (i > start) words.push_back({text.substr(start, i - start), blanks});
     }
     for (std::size_t w = 0; w < words.size(); ++w) {
-        if (words[w].text == "NF") return true;
+        // In capitals only: "100 nF" and "1 nm" are values.
+        if (words[w].text == "NF" || words[w].text == "NM") return true;
         for (const std::string_view word : notFittedWords) {
             if (SameIgnoringAsciiCase(words[w].text, word)) return true;
         }

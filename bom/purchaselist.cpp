@@ -9,6 +9,7 @@
 #include "partkey.h"
 #include "paths.h"
 #include "reportguard.h"
+#include "valuetext.h"
 #include "writers.h"
 
 #include <sys/stat.h>
@@ -33,7 +34,25 @@ struct PartLine {
     bool notFitted = false;
     std::vector<std::pair<std::size_t, std::int64_t>> perBoard;  // report, quantity per board, by report
     std::vector<std::pair<std::size_t, const Item*>> items;     // report, item, by report
+    std::string_view number;                 // the part number that makes the line, if any
+    std::vector<std::string_view> partTexts;  // and the part texts stated with it, in order
 };
+
+/// The text without the blanks around it.
+std::string_view Trimmed(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
+}
+
+/// "a, b, c".
+std::string Joined(const std::vector<std::string_view>& texts)
+{
+    std::string joined;
+    for (const std::string_view text : texts) (joined += joined.empty() ? "" : ", ") += text;
+    return joined;
+}
 
 /// A reference of a report, to find those it lists twice.
 struct RefOfReport {
@@ -118,14 +137,15 @@ bool NotFitted(const Item& item, const PurchaseSettings& settings)
            std::any_of(item.Extra.begin(), item.Extra.end(), [](const std::string& field) { return MarksNotFitted(field); });
 }
 
-/// "warning: item 4 states quantity 3 but lists 2 references", or nothing where the
+/// "warning: item 4 states quantity 3 but lists 2 references; 3 counted" (the stated
+/// quantity is what the list counts), or nothing where the
 /// stated quantity is the count of references (or none are listed).
 std::optional<std::string> StatedQuantityWarning(const Item& item)
 {
     if (item.Refs.empty() || item.Qty == static_cast<std::int64_t>(item.Refs.size())) return std::nullopt;
     return "warning: item " + PlainNumber(item.No) + " states quantity " + PlainNumber(item.Qty) + " but lists " +
            PlainNumber(static_cast<std::int64_t>(item.Refs.size())) +
-           (item.Refs.size() == 1 ? " reference" : " references");
+           (item.Refs.size() == 1 ? " reference; " : " references; ") + PlainNumber(item.Qty) + " counted";
 }
 
 /// A reference twice in one report: each later one is named with the item of the first,
@@ -178,35 +198,51 @@ public:
     {
     }
 
-    Result Make(std::string_view date, FilledTable& table)
+    Result Make(std::string_view date, FilledTable& table, FilledTable* notFittedTable)
     {
         if (Result negative = RefuseNegative(sources_)) return negative;
         Gather();
+        WarnNumbersOfSeveralTexts();
+        WarnValueSpellings();
         NameReports(sources_, shown_, prefix_);
-        AddHeader(date, table);
+        if (!settings_.Plain) AddHeader(date, table);
         AddColumns(table);
-        for (const PartLine& line : lines_) {
-            if (line.notFitted) continue;
-            if (Result failed = AddLine(line, table)) return failed;
-        }
-        if (std::none_of(lines_.begin(), lines_.end(), [](const PartLine& line) { return line.notFitted; })) {
+        if (Result failed = AddLines(false, table)) return failed;
+        const auto notFitted = static_cast<std::int64_t>(
+            std::count_if(lines_.begin(), lines_.end(), [](const PartLine& line) { return line.notFitted; }));
+        if (notFitted == 0) return std::nullopt;
+        if (settings_.Plain) {
+            warnings_.push_back({std::string(), "warning: " + PlainNumber(notFitted) +
+                                                    (notFitted == 1 ? " part not fitted is" : " parts not fitted are") +
+                                                    " left out of the order file"});
             return std::nullopt;
+        }
+        if (notFittedTable != nullptr) {
+            AddColumns(*notFittedTable);
+            return AddLines(true, *notFittedTable);
         }
         table.NewRow();
         table.Add(Cell::Of("Not fitted"));
+        return AddLines(true, table);
+    }
+
+private:
+    /// The lines of the parts fitted, or of those not fitted, in the order they appeared.
+    Result AddLines(bool notFitted, FilledTable& table)
+    {
         for (const PartLine& line : lines_) {
-            if (!line.notFitted) continue;
+            if (line.notFitted != notFitted) continue;
             if (Result failed = AddLine(line, table)) return failed;
         }
         return std::nullopt;
     }
 
-private:
     /// Parts in the order they first appear; a fitted and a not-fitted part never share a
     /// line, as every text of the part decides which it is.
     void Gather()
     {
         for (const PurchaseSource& source : sources_) columns_.Add(*source.Bom);
+        FindPartNumbers();
         // Shared with the table, which makes a line's fields when its row is written.
         auto keys = std::make_shared<std::vector<PartKeys>>();
         for (std::size_t r = 0; r < sources_.size(); ++r) keys->emplace_back(columns_, r);
@@ -219,17 +255,70 @@ private:
         }
     }
 
-    void GatherItem(std::size_t r, const Item& item, std::vector<RefOfReport>& refs)
+    /// Which extra field of each report holds the part number; a report without the column
+    /// is matched by its texts, and told.
+    void FindPartNumbers()
     {
-        const auto [at, added] = lineOf_.emplace((*keys_)[r].Of(item), lines_.size());
+        if (settings_.PartNumberColumn.empty()) return;
+        const std::string wanted = FoldedHeading(settings_.PartNumberColumn);
+        for (std::size_t r = 0; r < sources_.size(); ++r) {
+            const std::vector<std::size_t>& columnOf = columns_.ColumnsOf(r);
+            std::size_t field = 0;
+            while (field < columnOf.size() && FoldedHeading(columns_.Names()[columnOf[field]]) != wanted) ++field;
+            if (field == columnOf.size()) {
+                numberField_.push_back(std::string::npos);
+                warnings_.push_back({sources_[r].Path, "warning: no column \"" + settings_.PartNumberColumn +
+                                                           "\": its parts are matched by their texts"});
+                continue;
+            }
+            numberField_.push_back(field);
+            if (numberHeading_.empty()) numberHeading_ = columns_.Names()[columnOf[field]];
+        }
+    }
+
+    /// The part number an item of report r states, or "".
+    std::string_view NumberOf(std::size_t r, const Item& item) const
+    {
+        if (numberField_.empty() || numberField_[r] >= item.Extra.size()) return {};
+        return Trimmed(item.Extra[numberField_[r]]);
+    }
+
+    /// The line of an item: by its part number where it states one, else by its texts.
+    PartLine& LineOf(std::size_t r, const Item& item)
+    {
+        const std::string_view number = NumberOf(r, item);
+        if (number.empty()) {
+            const auto [at, added] = lineOf_.emplace((*keys_)[r].Of(item), lines_.size());
+            if (added) lines_.push_back(NewLine(r, item, NotFitted(item, settings_)));
+            return lines_[at->second];
+        }
+        const bool notFitted = NotFitted(item, settings_);
+        std::string key(number);
+        key += notFitted ? '\1' : '\0';
+        const auto [at, added] = lineOfNumber_.emplace(std::move(key), lines_.size());
         if (added) {
-            PartLine line;
-            line.first = &item;
-            line.source = r;
-            line.notFitted = NotFitted(item, settings_);
-            lines_.push_back(std::move(line));
+            lines_.push_back(NewLine(r, item, notFitted));
+            lines_.back().number = number;
         }
         PartLine& line = lines_[at->second];
+        if (std::find(line.partTexts.begin(), line.partTexts.end(), item.Part) == line.partTexts.end()) {
+            line.partTexts.push_back(item.Part);
+        }
+        return line;
+    }
+
+    static PartLine NewLine(std::size_t r, const Item& item, bool notFitted)
+    {
+        PartLine line;
+        line.first = &item;
+        line.source = r;
+        line.notFitted = notFitted;
+        return line;
+    }
+
+    void GatherItem(std::size_t r, const Item& item, std::vector<RefOfReport>& refs)
+    {
+        PartLine& line = LineOf(r, item);
         if (line.perBoard.empty() || line.perBoard.back().first != r) line.perBoard.emplace_back(r, 0);
         line.perBoard.back().second += item.Qty;  // 9,999 items of 32 bits each: no overflow
         line.items.emplace_back(r, &item);
@@ -238,6 +327,64 @@ private:
         }
         if (std::optional<std::string> stated = StatedQuantityWarning(item)) {
             warnings_.push_back({sources_[r].Path, std::move(*stated)});
+        }
+    }
+
+    /// "MPN GRM188R71H104KA93D: 100nF, 0.1uF": a number stated with different part texts,
+    /// which the line shows as its first item states it.
+    void WarnNumbersOfSeveralTexts()
+    {
+        for (const PartLine& line : lines_) {
+            if (line.partTexts.size() < 2) continue;
+            warnings_.push_back({std::string(), "warning: " + numberHeading_ + " " + std::string(line.number) + ": " +
+                                                    Joined(line.partTexts)});
+        }
+    }
+
+    /// One warning for the parts that state one value in several spellings ("100nF",
+    /// "0.1uF") and agree in the rest of their texts and fields: they stay apart, as a
+    /// buyer may mean them so, but most are one part bought twice.
+    void WarnValueSpellings()
+    {
+        struct Spelling {
+            char unit;
+            std::string_view part;
+        };
+        std::unordered_map<std::string, std::size_t> groupOf;
+        std::vector<std::vector<Spelling>> groups;
+        for (const PartLine& line : lines_) {
+            std::optional<SpelledValue> value = ValueOf(line.first->Part);
+            if (!value) continue;
+            std::string key = std::move(value->Value);
+            ((((key += '\0') += value->Rest) += '\0') += (*keys_)[line.source].Of(*line.first).Extra) +=
+                line.notFitted ? '\1' : '\0';
+            const auto [at, added] = groupOf.emplace(std::move(key), groups.size());
+            if (added) groups.emplace_back();
+            groups[at->second].push_back({value->Unit, line.first->Part});
+        }
+        for (const std::vector<Spelling>& group : groups) {
+            if (group.size() < 2) continue;
+            // A written unit tells a capacitor from an inductor; a value without one goes
+            // with each.
+            std::vector<char> units;
+            for (const Spelling& spelling : group) {
+                if (spelling.unit != 0 && std::find(units.begin(), units.end(), spelling.unit) == units.end()) {
+                    units.push_back(spelling.unit);
+                }
+            }
+            if (units.empty()) units.push_back(0);
+            for (const char unit : units) {
+                std::vector<std::string_view> parts;
+                for (const Spelling& spelling : group) {
+                    if ((spelling.unit == unit || spelling.unit == 0) &&
+                        std::find(parts.begin(), parts.end(), spelling.part) == parts.end()) {
+                        parts.push_back(spelling.part);
+                    }
+                }
+                if (parts.size() < 2) continue;
+                warnings_.push_back({std::string(), "warning: one value spelt " + PlainNumber(static_cast<std::int64_t>(parts.size())) +
+                                                        " ways, bought as different parts: " + Joined(parts)});
+            }
         }
     }
 
@@ -349,6 +496,9 @@ private:
     std::vector<std::string> shown_;   // each report as its board column names it
     std::vector<std::string> prefix_;  // and before its references
     std::size_t extras_ = 0;           // how many extra columns
+    std::vector<std::size_t> numberField_;  // per report: the part number's field, npos for none
+    std::string numberHeading_;             // the part number column's heading, as first written
+    std::unordered_map<std::string, std::size_t> lineOfNumber_;  // by number, then 1 if not fitted
     std::vector<std::string_view> sorted_;  // one report's references of a line, reused
 };
 }  // namespace
@@ -366,9 +516,9 @@ std::optional<PurchaseFormat> PurchaseFormatOf(const std::string& path)
 
 Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
                         std::string_view date, bool forWorkbook, FilledTable& table,
-                        std::vector<PurchaseWarning>& warnings)
+                        std::vector<PurchaseWarning>& warnings, FilledTable* notFitted)
 {
-    return PurchaseListMaker(sources, settings, forWorkbook, warnings).Make(date, table);
+    return PurchaseListMaker(sources, settings, forWorkbook, warnings).Make(date, table, notFitted);
 }
 
 PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const PurchaseSettings& settings,

@@ -132,7 +132,7 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
     dialog->SparesExtra->setValue(1);
     {
         ModalScript script{TypeFile("Write Purchase List...", dir / "build.csv"),
-                           MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+                           MessageBox("warning: item 1 states quantity 3 but lists 2 references; 3 counted", QMessageBox::NoIcon,
                                       nullptr, {}, "amp.BOM")};
         QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
         EXPECT_TRUE(test::WaitFor([dialog] { return QApplication::activeModalWidget() == dialog; }));
@@ -170,7 +170,7 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
     QTest::mouseClick(dialog->RemoveBtn, Qt::LeftButton);
     ASSERT_EQ(dialog->Reports->rowCount(), 1);
     {
-        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references; 3 counted", QMessageBox::NoIcon,
                                       nullptr, {}, "amp.BOM")};
         dialog->WriteTo(dir / "build.txt", false);
     }
@@ -188,7 +188,7 @@ TEST_F(PurchaseDialogTest, ABoxOfThousandsOfWarningsFitsOnTheScreenWithAllInTheD
     for (int item = 1; item <= 3000; ++item) {
         report += std::to_string(item) + "\t3\tR" + std::to_string(2 * item - 1) + ",R" + std::to_string(2 * item) +
                   "\t10k\r\n";
-        warnings << "warning: item " + QString::number(item) + " states quantity 3 but lists 2 references";
+        warnings << "warning: item " + QString::number(item) + " states quantity 3 but lists 2 references; 3 counted";
     }
     test::WriteBytes(dir / "big.BOM", report);
     TFormPurchase* dialog = Open();
@@ -253,7 +253,7 @@ TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
     EXPECT_EQ(test::ReadBytes(dir / "psu.BOM"), psuReport);
     // Any letter case of a list's ending is one.
     {
-        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references; 3 counted", QMessageBox::NoIcon,
                                       nullptr, {}, "amp.BOM")};
         dialog->WriteTo(dir / "build.CSV", false);
     }
