@@ -218,6 +218,7 @@ public:
             return std::nullopt;
         }
         if (notFittedTable != nullptr) {
+            // Their own sheet: the first sheet's filter and sorting never mix them in.
             AddColumns(*notFittedTable);
             return AddLines(true, *notFittedTable);
         }
@@ -403,6 +404,8 @@ private:
     /// x3"), Needed, Spares, Order, References.
     void AddColumns(FilledTable& table)
     {
+        // Part stays in view beside Order however far a workbook scrolls.
+        table.FreezeColumns(1);
         std::vector<std::string> own{"Part"};
         for (std::size_t r = 0; r < sources_.size(); ++r) own.push_back(shown_[r] + " x" + PlainNumber(sources_[r].Boards));
         for (const char* column : {"Needed", "Spares", "Order", "References"}) own.emplace_back(column);
@@ -582,8 +585,10 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
         }
         const std::string date = NowText();
         FilledTable table("Purchase list");
+        FilledTable notFitted("Not fitted");
         std::vector<PurchaseWarning> warnings;
-        if (Result failed = MakePurchaseList(sources, settings, date, *format == PurchaseFormat::Workbook, table, warnings)) {
+        const bool workbook = *format == PurchaseFormat::Workbook;
+        if (Result failed = MakePurchaseList(sources, settings, date, workbook, table, warnings, workbook ? &notFitted : nullptr)) {
             return listFails(*failed);
         }
         for (PurchaseWarning& warning : warnings) {
@@ -610,7 +615,9 @@ PurchaseOutcome WritePurchaseList(const std::vector<BuildReport>& reports, const
             std::vector<WorkbookSource> books;
             for (std::size_t i = 0; i < reports.size(); ++i) books.push_back({&boms[i], reports[i].Path});
             std::vector<Undecoded> undecoded;
-            written = WriteWorkbook({&table}, books, path, encoding, undecoded);
+            std::vector<const Table*> sheets{&table};
+            if (notFitted.ColumnCount() > 0) sheets.push_back(&notFitted);
+            written = WriteWorkbook(sheets, books, path, encoding, undecoded);
             for (std::size_t i = 0; !written && i < undecoded.size(); ++i) {
                 if (undecoded[i].Any()) {
                     outcome.Undecoded.push_back(DecodeWarning::Of(reports[i].Path, path, encoding, undecoded[i]));

@@ -522,5 +522,20 @@ TEST_F(PurchaseListTest, APlainOrderFileLeavesOutTheHeaderBlockAndThePartsNotFit
     EXPECT_EQ(none.Warnings(), ": warning: 2 parts not fitted are left out of the order file\n");
 }
 
+TEST_F(PurchaseListTest, AWorkbookTakesThePartsNotFittedAsATableOfTheirOwn)
+{
+    AddReport("amp.BOM", mpnAmp);
+    FilledTable notFitted("Not fitted");
+    EXPECT_EQ(Body({}, true, &notFitted), "Part,MPN,amp.BOM x1,Needed,Spares,Order,References\r\n"
+                                          "100nF,GRM188R71H104KA93D,2,2,0,2,\"C1,C2\"\r\n"
+                                          "10k,,1,1,0,1,R1\r\n"
+                                          "100nF,CL10B104KB8NNNC,1,1,0,1,C3\r\n");
+    std::string bytes;
+    EXPECT_FALSE(FormatList(notFitted, ",", bytes));
+    EXPECT_EQ(bytes, "Part,MPN,amp.BOM x1,Needed,Spares,Order,References\r\n"
+                     "100nF DNP,GRM188R71H104KA93D,1,0,0,0,C4\r\n");
+    EXPECT_EQ(notFitted.FrozenColumns(), 1u);
+}
+
 }  // namespace
 }  // namespace kelvo
