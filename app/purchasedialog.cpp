@@ -10,6 +10,7 @@
 #include "reportguard.h"
 #include "table.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -21,6 +22,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -104,12 +106,28 @@ constexpr int ReadWords = Qt::UserRole + 1;
 constexpr int ReadDetail = Qt::UserRole + 2;
 constexpr int ReadColumns = Qt::UserRole + 3;
 
-/// The table of reports takes reports dropped on it.
+/// The table of reports takes reports dropped on it, and a digit typed on a row starts
+/// a new board count for it.
 class ReportTable : public QTableWidget {
 public:
     ReportTable(TFormPurchase& form) : QTableWidget(0, 2, &form), form_(form) { setAcceptDrops(true); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        auto* boards = currentRow() < 0 ? nullptr : qobject_cast<QSpinBox*>(cellWidget(currentRow(), 1));
+        const QString typed = event->text();
+        if (boards == nullptr || typed.size() != 1 || !typed[0].isDigit()) return QTableWidget::keyPressEvent(event);
+        boards->setFocus(Qt::OtherFocusReason);
+        // Once the box has taken the focus (and selected its count), the digit replaces it.
+        const int key = event->key();
+        QTimer::singleShot(0, boards, [boards, key, typed] {
+            boards->selectAll();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+            QApplication::sendEvent(boards, &press);
+        });
+    }
+
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         if (DroppedReports(event->mimeData()).Any()) event->acceptProposedAction();

@@ -311,6 +311,16 @@ TEST_F(PurchaseDialogTest, TheKeyboardEntersCountsRemovesReportsAndLeavesTheTabl
     }
     EXPECT_NE(std::find(reached.begin(), reached.end(), dialog->WriteBtn), reached.end()) << "Tab reaches Write...";
 
+    // A number typed on a selected row is its new board count.
+    dialog->Reports->selectRow(0);
+    dialog->Reports->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->Reports, Qt::Key_7);
+    QTest::qWait(20);
+    auto* first = static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1));
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    EXPECT_EQ(first->value(), 72);
+
     dialog->Reports->selectRow(0);
     dialog->Reports->setFocus(Qt::TabFocusReason);
     QTest::keyClick(dialog->Reports, Qt::Key_Delete);
