@@ -225,34 +225,7 @@ TFormPurchase::TFormPurchase(QWidget* owner)
     reportsRow->addWidget(Reports, 1);
     reportsRow->addLayout(reportButtons);
 
-    enterEndsEdit_ = new EnterEndsEdit(this);
-    SparesPercent = new QDoubleSpinBox(this);
-    SparesPercent->setDecimals(2);
-    SparesPercent->setRange(0, PurchaseLimits::MaxSparesHundredths / 100.0);
-    SparesPercent->setSuffix(" %");
-    SparesExtra = new QSpinBox(this);
-    SparesExtra->setRange(0, static_cast<int>(PurchaseLimits::MaxSparesExtra));
-    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(SparesPercent), static_cast<QAbstractSpinBox*>(SparesExtra)}) {
-        box->setMinimumWidth(110);
-        box->setAlignment(Qt::AlignRight);
-        box->installEventFilter(enterEndsEdit_);
-    }
-    FitAll = new QCheckBox("&Fit all: buy parts marked not fitted (DNP, ...) too", this);
-    Plain = new QCheckBox("&Plain order file: the column headings first, parts not fitted left out", this);
-    PartNumber = new QComboBox(this);
-    PartNumber->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    PartNumber->setToolTip("The column of the manufacturer part number: items that state one are one part per number");
-    PartNumber->addItem("(none)");
-    auto* settings = new QFormLayout;
-    settings->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    settings->addRow("&Spares:", SparesPercent);
-    settings->addRow("Spares &extra per part:", SparesExtra);
-    settings->addRow("Part &number column:", PartNumber);
-    settings->addRow(FitAll);
-    settings->addRow(Plain);
-    if (auto* label = qobject_cast<QLabel*>(settings->labelForField(SparesPercent))) label->setBuddy(SparesPercent);
-    if (auto* label = qobject_cast<QLabel*>(settings->labelForField(SparesExtra))) label->setBuddy(SparesExtra);
-    if (auto* label = qobject_cast<QLabel*>(settings->labelForField(PartNumber))) label->setBuddy(PartNumber);
+    QFormLayout* settings = MakeSettings();
 
     Status = new QLabel(this);
     Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -282,6 +255,40 @@ TFormPurchase::TFormPurchase(QWidget* owner)
     connect(Plain, &QCheckBox::toggled, this, [this] { Changed(); });
     connect(PartNumber, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { Changed(); });
     UpdateButtons();
+}
+
+/// The spares, the part number column and the two check boxes, under the reports.
+QFormLayout* TFormPurchase::MakeSettings()
+{
+    enterEndsEdit_ = new EnterEndsEdit(this);
+    SparesPercent = new QDoubleSpinBox(this);
+    SparesPercent->setDecimals(2);
+    SparesPercent->setRange(0, PurchaseLimits::MaxSparesHundredths / 100.0);
+    SparesPercent->setSuffix(" %");
+    SparesExtra = new QSpinBox(this);
+    SparesExtra->setRange(0, static_cast<int>(PurchaseLimits::MaxSparesExtra));
+    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(SparesPercent), static_cast<QAbstractSpinBox*>(SparesExtra)}) {
+        box->setMinimumWidth(110);
+        box->setAlignment(Qt::AlignRight);
+        box->installEventFilter(enterEndsEdit_);
+    }
+    FitAll = new QCheckBox("&Fit all: buy parts marked not fitted (DNP, ...) too", this);
+    Plain = new QCheckBox("&Plain order file: the column headings first, parts not fitted left out", this);
+    PartNumber = new QComboBox(this);
+    PartNumber->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    PartNumber->setToolTip("The column of the manufacturer part number: items that state one are one part per number");
+    PartNumber->addItem("(none)");
+    auto* settings = new QFormLayout;
+    settings->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    settings->addRow("&Spares:", SparesPercent);
+    settings->addRow("Spares &extra per part:", SparesExtra);
+    settings->addRow("Part &number column:", PartNumber);
+    settings->addRow(FitAll);
+    settings->addRow(Plain);
+    if (auto* label = qobject_cast<QLabel*>(settings->labelForField(SparesPercent))) label->setBuddy(SparesPercent);
+    if (auto* label = qobject_cast<QLabel*>(settings->labelForField(SparesExtra))) label->setBuddy(SparesExtra);
+    if (auto* label = qobject_cast<QLabel*>(settings->labelForField(PartNumber))) label->setBuddy(PartNumber);
+    return settings;
 }
 
 void TFormPurchase::Changed()

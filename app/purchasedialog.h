@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -49,6 +50,7 @@ private:
     void RemoveBtnClick();
     void WriteBtnClick();
     void UpdateButtons();
+    QFormLayout* MakeSettings();
     /// The reports or settings changed: the status of the last write no longer holds.
     void Changed();
     void MarkSameReports();
