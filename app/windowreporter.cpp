@@ -128,7 +128,8 @@ void WindowReporter::FinishPurchaseList(const Job& job, const JobEnd& end)
         status_.show("Not written", std::string());
         return;
     }
-    status_.show("Written: " + ExtractFileName(job.Subject()), job.Subject());
+    status_.show("Written: " + ExtractFileName(job.Subject()) + " in " + FromQt(QFileInfo(ToQt(job.Subject())).absolutePath()),
+                 job.Subject());
     ShowWarningsByReport(warnings_);
     for (const DecodeWarning& warning : undecoded_) ShowBox(DecodeWarningBox(warning, languageCodePage_));
     for (const std::string& file : unopened_) ShowMessageBox("No program could open the workbook " + file);

@@ -20,14 +20,14 @@ constexpr int reportCount = 100;
 constexpr int referenceCount = 1000;
 
 struct Reports {
-    Reports()
+    explicit Reports(bool partNumbers = false)
     {
         char folder[] = "/dev/shm/kelvo-purchase-XXXXXX";
         if (mkdtemp(folder) == nullptr) std::abort();
         dir = folder;
         for (int i = 0; i < reportCount; ++i) {
             const std::string path = dir + "/board" + std::to_string(i) + ".BOM";
-            std::ofstream(path, std::ios::binary) << kelvo::bench::Report(referenceCount);
+            std::ofstream(path, std::ios::binary) << kelvo::bench::Report(referenceCount, "", "RCLUDJQ", partNumbers);
             paths.push_back(path);
             build.push_back({path, 1 + i % 5});
         }
@@ -42,6 +42,13 @@ struct Reports {
 const Reports& Files()
 {
     static const Reports reports;
+    return reports;
+}
+
+/// The same reports with a column of part numbers.
+const Reports& FilesWithPartNumbers()
+{
+    static const Reports reports(true);
     return reports;
 }
 
@@ -60,6 +67,14 @@ void ConvertToTwoLists(benchmark::State& state)
 }
 BENCHMARK(ConvertToTwoLists)->Unit(benchmark::kMillisecond);
 
+void ConvertWithPartNumbersToTwoLists(benchmark::State& state)
+{
+    kelvo::ConvertOptions options;
+    Quiet quiet;
+    for (auto _ : state) benchmark::DoNotOptimize(kelvo::Run(kelvo::ListJobs(FilesWithPartNumbers().paths, options), quiet));
+}
+BENCHMARK(ConvertWithPartNumbersToTwoLists)->Unit(benchmark::kMillisecond);
+
 void PurchaseList(benchmark::State& state, const char* name)
 {
     kelvo::PurchaseSettings settings;
@@ -73,6 +88,21 @@ void PurchaseList(benchmark::State& state, const char* name)
 }
 BENCHMARK_CAPTURE(PurchaseList, csv, "build.csv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PurchaseList, xlsx, "build.xlsx")->Unit(benchmark::kMillisecond);
+
+/// By part number (the value-spelling check is always on).
+void PurchaseListByPartNumber(benchmark::State& state)
+{
+    kelvo::PurchaseSettings settings;
+    settings.SparesHundredths = 250;
+    settings.SparesExtra = 2;
+    settings.PartNumberColumn = "mpn";
+    const std::string path = FilesWithPartNumbers().dir + "/build.csv";
+    for (auto _ : state) {
+        Quiet quiet;
+        if (!kelvo::Run({kelvo::PurchaseJob(FilesWithPartNumbers().build, settings, path, "CP1252")}, quiet)) std::abort();
+    }
+}
+BENCHMARK(PurchaseListByPartNumber)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

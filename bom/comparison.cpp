@@ -3,6 +3,7 @@
 #include "bomtext.h"
 #include "datetime.h"
 #include "listtable.h"
+#include "partkey.h"
 #include "reportguard.h"
 #include "writers.h"
 

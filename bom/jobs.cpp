@@ -57,21 +57,26 @@ void SameReportWarnings(const JobInput& input, std::vector<Warning>& warnings)
 
 TableMaker PurchaseMaker(const PurchaseSettings& settings, const std::string& path)
 {
-    // The table views its sources' texts: it keeps them.
-    struct PurchaseTable : FilledTable {
-        PurchaseTable() : FilledTable("Purchase list") {}
+    // The tables view their sources' texts: they keep them.
+    struct PurchaseTables {
         std::vector<PurchaseSource> sources;
+        FilledTable list{"Purchase list"};
+        FilledTable notFitted{"Not fitted"};
     };
     return [settings, path](const JobInput& input, MadeTables& made) -> Result {
-        auto table = std::make_shared<PurchaseTable>();
+        auto tables = std::make_shared<PurchaseTables>();
         for (std::size_t i = 0; i < input.Reports.size(); ++i) {
-            table->sources.push_back({input.Boms[i], input.Reports[i].Path, input.Reports[i].Boards});
+            tables->sources.push_back({input.Boms[i], input.Reports[i].Path, input.Reports[i].Boards});
         }
         std::vector<PurchaseWarning> warnings;
-        if (Result failed = MakePurchaseList(table->sources, settings, input.Date, input.ForWorkbook, *table, warnings)) {
+        // A workbook has the parts not fitted on a sheet of their own.
+        FilledTable* notFitted = input.ForWorkbook ? &tables->notFitted : nullptr;
+        if (Result failed = MakePurchaseList(tables->sources, settings, input.Date, input.ForWorkbook, tables->list,
+                                             warnings, notFitted)) {
             return failed;
         }
-        made.Tables.push_back(std::move(table));
+        made.Tables.push_back(std::shared_ptr<const Table>(tables, &tables->list));
+        if (tables->notFitted.ColumnCount() > 0) made.Tables.push_back(std::shared_ptr<const Table>(tables, &tables->notFitted));
         // Told once the list is written, the list's own (a cut cell) under its name.
         for (PurchaseWarning& warning : warnings) {
             made.OutputWarnings.push_back({warning.Report.empty() ? path : warning.Report, warning.Text});

@@ -33,6 +33,13 @@ struct PurchaseSettings {
     std::int64_t SparesHundredths = 0;  ///< the spares percent in hundredths (2.5 % is 250)
     std::int64_t SparesExtra = 0;       ///< spares added to every part that is needed
     bool FitAll = false;                ///< no part counts as not fitted
+    /// An order file: the column header row first, no header block, parts not fitted left
+    /// out (a warning says how many).
+    bool Plain = false;
+    /// The heading name (letter case of A-Z ignored) of the column that holds the
+    /// manufacturer part number; empty for none. Items that state a number are one part per
+    /// number across the reports.
+    std::string PartNumberColumn;
 };
 
 /// Something the buyer must know though the list was written: Report is the report it
@@ -42,19 +49,6 @@ struct PurchaseWarning {
     std::string Text;
 };
 
-/// True when the text marks a part as not fitted: it holds, as a whole word (case ignored;
-/// words are cut at blanks, commas, semicolons, slashes and brackets, a hyphen or an
-/// underscore joins), DNP, DNF, DNI, DNM, NOFIT, NOPOP, NOSTUFF, NOLOAD, or the words "do
-/// not fit", "do not place", "do not populate", "not fitted", "no stuff", "no load" with
-/// blanks between them, or NF in capitals (so "100 nF" is fitted).
-bool MarksNotFitted(std::string_view text);
-
-/// "2.5" -> 250: a decimal from 0 to 1,000 with at most two decimals, digits and one
-/// point only. False for anything else.
-bool ParseSparesPercent(std::string_view text, std::int64_t& hundredths);
-/// A whole number from 0 to max, digits only. False for anything else.
-bool ParseCount(std::string_view text, std::int64_t max, std::int64_t& value);
-
 /// A report already read, with its boards; Bom and Path outlive the table.
 struct PurchaseSource {
     const TBomFile* Bom = nullptr;
@@ -63,21 +57,25 @@ struct PurchaseSource {
 };
 
 /// The purchase list of the reports: the header block (title, a line per report with its
-/// path, title and boards, the date-time line), the columns Part, the extra columns by
-/// name (told apart from the list's own by ReportColumnNames), a quantity per board for
-/// each report ("amp.BOM x3"), Needed, Spares, Order, References (each prefixed with its
-/// report's name where there are several, every report's prefix its own), and a
-/// line per part in the order parts first appear, parts not fitted last under a line "Not
-/// fitted". forWorkbook cuts a References cell longer than a workbook cell holds at the
-/// last whole reference that fits, then "...", with a warning naming the part. Warnings
-/// of the reports (a stated quantity that is not the count of references, a reference
-/// twice) go to warnings. Fails with NegativeQuantity (TBomFile::NegativeQuantity, the
-/// report named) for the first report that states a quantity below 0, else only with
-/// Overflow where a total would pass 64 bits. The table views texts of the reports and of
-/// date.
+/// path, title and boards, the date-time line; none when settings.Plain), the columns Part,
+/// the extra columns by name (told apart from the list's own by ReportColumnNames), a
+/// quantity per board for each report ("amp.BOM x3"), Needed, Spares, Order, References
+/// (each prefixed with its report's name where there are several, every report's prefix
+/// its own), and a line per part in the order parts first appear. Parts not fitted come
+/// last under a line "Not fitted", or, given notFitted, as the rows of that table (the
+/// same columns, no header block); settings.Plain leaves them out. Parts are told apart as
+/// the parts-count list tells them, or, with settings.PartNumberColumn, by the number
+/// where an item states one. forWorkbook cuts a References cell longer than a workbook
+/// cell holds at the last whole reference that fits, then "...", with a warning naming the
+/// part. Warnings of the reports (a stated quantity that is not the count of references,
+/// a reference twice, no part number column) and of the list (a number stated with
+/// different part texts, a value spelt two ways, parts left out) go to warnings. Fails
+/// with NegativeQuantity (TBomFile::NegativeQuantity, the report named) for the first
+/// report that states a quantity below 0, else only with Overflow where a total would pass
+/// 64 bits. The tables view texts of the reports and of date.
 Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
                         std::string_view date, bool forWorkbook, FilledTable& table,
-                        std::vector<PurchaseWarning>& warnings);
+                        std::vector<PurchaseWarning>& warnings, FilledTable* notFitted = nullptr);
 
 /// Which file a purchase list path makes: a workbook for ".xlsx", a tab-separated list for
 /// ".txt", a comma-separated list for ".csv" (letter case ignored); none for any other

@@ -41,7 +41,7 @@ struct Cell {
 };
 
 /// A table as every writer takes it: a header block of lines, an empty line, the column
-/// header row, then the rows. The views it hands out stay valid as long as the table and
+/// header row, then the rows; without a header block, the column header row comes first. The views it hands out stay valid as long as the table and
 /// what it was built from; the writers read each row once or twice, in order.
 class Table {
 public:
@@ -68,6 +68,9 @@ public:
     /// Whether a delimited list writes each row as wide as the column header line, the
     /// empty fields a row leaves out included; else a row ends at its last cell.
     virtual bool Padded() const { return false; }
+    /// How many columns from the left a workbook keeps in view however far its sheet
+    /// scrolls right (the rows down to the column header row always stay).
+    virtual std::size_t FrozenColumns() const { return 0; }
 };
 
 /// The references of a cell, comma-separated. For a workbook, whose cells hold 32,767
@@ -143,6 +146,8 @@ public:
     Cell Column(std::size_t c) const override;
     std::size_t RowCount() const override { return rowStart_.size(); }
     void Row(std::size_t i, std::vector<Cell>& cells) const override;
+    std::size_t FrozenColumns() const override { return frozenColumns_; }
+    void FreezeColumns(std::size_t n) { frozenColumns_ = n; }
 
 private:
     // Copied texts live in a deque: adding one never moves another.
@@ -161,6 +166,7 @@ private:
     };
     std::vector<Made> made_;  // in row order
     std::deque<std::string> kept_;
+    std::size_t frozenColumns_ = 0;
 };
 
 /// A heading as spreadsheets compare headings, and search and filter texts: ASCII letters

@@ -58,7 +58,8 @@ public:
 
     Out& Output() { return out_; }
 
-    /// The whole list: the header block, an empty line, the column header line, the rows.
+    /// The whole list: the header block and an empty line (none for a table without a
+    /// block: its column header line is the first), the column header line, the rows.
     void WriteTable(const Table& table)
     {
         std::vector<Cell> cells;
@@ -66,7 +67,7 @@ public:
             table.Block(line, cells);
             Line(cells);
         }
-        Line({});
+        if (table.BlockLines() > 0) Line({});
         cells.clear();
         for (std::size_t c = 0; c < table.ColumnCount(); ++c) cells.push_back(table.Column(c));
         Line(cells);

@@ -51,7 +51,8 @@ public:
             sheetError_ = errno;
             return Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         }
-        const auto headerRow = static_cast<lxw_row_t>(table.BlockLines() + 1);
+        // The column header row follows the header block and an empty row, or comes first.
+        const auto headerRow = static_cast<lxw_row_t>(table.BlockLines() == 0 ? 0 : table.BlockLines() + 1);
         const std::size_t columnCount = table.ColumnCount();
         const auto columns = static_cast<lxw_col_t>(columnCount);
         std::vector<Cell> cells;
@@ -67,7 +68,8 @@ public:
         for (lxw_col_t c = 0; c < columns; ++c) {
             Check(worksheet_set_column(sheet, c, c, std::clamp<double>(widths[c] + 2, 6, 60), nullptr));
         }
-        worksheet_freeze_panes(sheet, headerRow + 1, 0);
+        worksheet_freeze_panes(sheet, headerRow + 1,
+                               static_cast<lxw_col_t>(std::min<std::size_t>(table.FrozenColumns(), columnCount)));
         if (columns > 0) {
             Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + table.RowCount()),
                                        static_cast<lxw_col_t>(columns - 1)));

@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "comparison.h"
+#include "counttext.h"
 #include "jobs.h"
 #include "kelvoversion.h"
 #include "purchaselist.h"
@@ -19,7 +20,8 @@ const char* const usageLine =
     "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
     "                     [--encoding NAME] BOMFILE...\n"
     "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
-    "                     [--fit-all] [--encoding NAME] [[--boards N] BOMFILE...]...\n"
+    "                     [--fit-all] [--plain] [--part-number COLUMN] [--encoding NAME]\n"
+    "                     [[--boards N] BOMFILE...]...\n"
     "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
     "                     OLD.BOM NEW.BOM";
 
@@ -54,6 +56,12 @@ const char* const helpText =
     "      --spares-extra N\n"
     "                     spares added to each part needed (0 to 1000000, default 0)\n"
     "      --fit-all      buy parts marked as not fitted (DNP, ...) like any other\n"
+    "      --plain        write the purchase list as an order file: the column header\n"
+    "                     line first, no header block, parts not fitted left out\n"
+    "      --part-number COLUMN\n"
+    "                     the column (its heading, letter case ignored) that holds the\n"
+    "                     manufacturer part number: items that state one are one part\n"
+    "                     per number across the BOM files, whatever their part texts\n"
     "      --help         show this help and exit\n"
     "      --version      show the program's name and version and exit\n"
     "\n"
@@ -75,13 +83,14 @@ struct Options {
     std::int64_t currentBoards = 1;
     std::optional<std::string> pendingBoards;  // a --boards no file has followed yet, as given
     std::optional<std::string> idleBoards;     // the first --boards that applies to no file
-    bool purchaseOptions = false;  // --boards, --spares, --spares-extra or --fit-all given
+    bool purchaseOptions = false;  // --boards, --spares, --spares-extra, --fit-all or --plain given
+    std::optional<std::string> partNumber;  // --part-number: a purchase list's, later a comparison's too
     PurchaseSettings purchase;
     bool listOptions = false;      // -a, -c, -t or -x given
 };
 
 // The options of no short form, numbered past every character.
-enum LongOnly { Comma = 256, CompareOption, Encoding, PurchaseList, Boards, Spares, SparesExtra, FitAll, Help, Version };
+enum LongOnly { Comma = 256, CompareOption, Encoding, PurchaseList, Boards, Spares, SparesExtra, FitAll, Plain, PartNumber, Help, Version };
 
 const option longOptions[] = {
     {"all-parts", no_argument, nullptr, 'a'},
@@ -96,6 +105,8 @@ const option longOptions[] = {
     {"spares", required_argument, nullptr, Spares},
     {"spares-extra", required_argument, nullptr, SparesExtra},
     {"fit-all", no_argument, nullptr, FitAll},
+    {"plain", no_argument, nullptr, Plain},
+    {"part-number", required_argument, nullptr, PartNumber},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -113,6 +124,7 @@ std::string ValueNeeded(int id)
     case PurchaseList: return "--purchase-list needs a file name";
     case Boards: return "--boards needs a whole number from 1 to 1000000";
     case Spares: return "--spares needs a percent from 0 to 1000 with at most two decimals";
+    case PartNumber: return "--part-number needs a column's heading name";
     default: return "--spares-extra needs a whole number from 0 to 1000000";
     }
 }
@@ -192,6 +204,11 @@ std::optional<std::string> TakeOption(int id, const std::string& value, Options&
         options.purchaseOptions = true;
         break;
     case FitAll: options.purchase.FitAll = options.purchaseOptions = true; break;
+    case Plain: options.purchase.Plain = options.purchaseOptions = true; break;
+    case PartNumber:
+        if (value.empty()) return ValueNeeded(id);
+        options.partNumber = value;
+        break;
     }
     return std::nullopt;
 }
@@ -266,9 +283,11 @@ std::optional<std::string> PurchaseJobOf(const Options& options, std::vector<Job
     }
     if (options.listOptions) return "a purchase list is one file: --purchase-list with -a, -c, -t or -x";
     if (options.files.size() > PurchaseLimits::MaxReports) return "more than 100 BOM files for a purchase list";
+    PurchaseSettings settings = options.purchase;
+    if (options.partNumber) settings.PartNumberColumn = *options.partNumber;
     std::vector<JobReport> reports;
     for (std::size_t i = 0; i < options.files.size(); ++i) reports.push_back({options.files[i], options.boards[i]});
-    jobs.push_back(PurchaseJob(reports, options.purchase, *options.purchaseList, options.encoding));
+    jobs.push_back(PurchaseJob(reports, settings, *options.purchaseList, options.encoding));
     return std::nullopt;
 }
 
@@ -315,8 +334,10 @@ std::optional<std::string> JobsOf(Options& options, std::vector<Job>& jobs)
 {
     if (options.compare) {
         if (options.purchaseList || options.purchaseOptions) {
-            return "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all";
+            return "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra, --fit-all or "
+                   "--plain";
         }
+        if (options.partNumber) return "--compare takes no --part-number";
         if (options.workbook && options.delimiterChosen) return "a workbook has no delimiter: -x with -t or --comma";
         if (options.allParts || options.partsCount) return "--compare writes no lists of one report: -a or -c";
         if (options.files.size() != 2) return "--compare takes two BOM files, the old one then the new one";
@@ -330,7 +351,9 @@ std::optional<std::string> JobsOf(Options& options, std::vector<Job>& jobs)
     }
     if (options.files.empty()) return "no BOM file named";
     if (options.purchaseList) return PurchaseJobOf(options, jobs);
-    if (options.purchaseOptions) return "--boards, --spares, --spares-extra and --fit-all need --purchase-list";
+    if (options.purchaseOptions || options.partNumber) {
+        return "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list";
+    }
     if (options.workbook && options.delimiterChosen) return "a workbook has no delimiter: -x with -t or --comma";
     if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
     ConvertOptions convert;

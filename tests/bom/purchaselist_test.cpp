@@ -2,9 +2,12 @@
 // fitted, the warnings a buyer needs, and the one road that reads, guards and writes.
 
 #include "bomtest.h"
+#include "counttext.h"
 #include "jobs.h"
+#include "notfitted.h"
 #include "purchaselist.h"
 #include "testfiles.h"
+#include "valuetext.h"
 #include "writers.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +31,11 @@ public:
 
     /// The list's bytes from its column header line on, or the failure as kelvo-convert
     /// prints it.
-    std::string Body(const PurchaseSettings& settings = {}, bool forWorkbook = false)
+    std::string Body(const PurchaseSettings& settings = {}, bool forWorkbook = false, FilledTable* notFitted = nullptr)
     {
         FilledTable table("Purchase list");
         warnings.clear();
-        if (Result failed = MakePurchaseList(sources_, settings, "DATE", forWorkbook, table, warnings)) {
+        if (Result failed = MakePurchaseList(sources_, settings, "DATE", forWorkbook, table, warnings, notFitted)) {
             return (failed->report.empty() ? "" : failed->report + ": ") + failed->Text() + " (" + failed->Detail() + ")";
         }
         std::string bytes;
@@ -231,7 +234,9 @@ TEST(NotFittedWords, WholeWordsOnly)
         {"DNP", true}, {"dnp", true}, {"10k DNP", true}, {"0,DNM", true}, {"(DNF)", true}, {"[dni]", true},
         {"10k;NoFit", true}, {"NOPOP/10k", true}, {"nostuff", true}, {"NOLOAD", true}, {"do not fit", true},
         {"Do Not Place", true}, {"DO NOT POPULATE", true}, {"10k (not fitted)", true}, {"No Stuff", true},
-        {"no\tload", true}, {"NF", true}, {"10k NF", true},
+        {"no\tload", true}, {"NF", true}, {"10k NF", true}, {"NM", true}, {"10k (NM)", true},
+        {"Not Mounted", true}, {"NO MOUNT", true}, {"10k, no mount", true},
+        {"nm", false}, {"1 nm", false}, {"NMOS", false}, {"no-mount", false}, {"mounted", false},
         {"DNPX", false}, {"10nF", false}, {"NF2", false}, {"100 nF", false}, {"nf", false}, {"DNP-1", false},
         {"R_DNP", false}, {"do not", false}, {"do,not fit", false}, {"not-fitted", false}, {"fitted", false},
         {"", false}, {"NOFITTING", false},
@@ -260,7 +265,7 @@ TEST_F(PurchaseListTest, WarnsOfQuantitiesThatAreNotTheReferencesAndOfReferences
                       "1k,1,1,0,1,R2\r\n"
                       "screw,5,5,0,5,\r\n"
                       "100n,1,1,0,1,C1\r\n");
-    EXPECT_EQ(Warnings(), "a.BOM: warning: item 1 states quantity 3 but lists 2 references\n"
+    EXPECT_EQ(Warnings(), "a.BOM: warning: item 1 states quantity 3 but lists 2 references; 3 counted\n"
                           "a.BOM: warning: reference R2 of item 2 is listed in item 1 too\n");
 }
 
@@ -389,6 +394,155 @@ TEST_F(WritePurchaseListTest, EveryReportWithANegativeQuantityIsNamedAndNothingI
     EXPECT_EQ(failures, dir / "psu.BOM" + ": negative quantity -2 (line 3)\n" + dir / "led.BOM" +
                             ": negative quantity -1 (line 3)\n");
     EXPECT_FALSE(test::Exists(dir / "b.csv"));
+}
+
+TEST(ValueSpellings, OneValueWhateverItsSpelling)
+{
+    const struct {
+        const char* text;
+        const char* value;  // nullptr: no value
+        char unit;
+        const char* rest;
+    } cases[] = {
+        {"100nF", "1e-7", 'F', ""}, {"100n", "1e-7", 0, ""}, {"0.1uF", "1e-7", 'F', ""}, {".1uF", "1e-7", 'F', ""},
+        {"0.1\xc2\xb5" "F", "1e-7", 'F', ""}, {"4k7", "47e2", 0, ""}, {"4.7k", "47e2", 0, ""}, {"4700", "47e2", 0, ""},
+        {"4K7", "47e2", 0, ""}, {"4k7R", "47e2", 'R', ""}, {"4.7k\xce\xa9", "47e2", 'R', ""}, {"2.2uH", "22e-7", 'H', ""},
+        {"2u2H", "22e-7", 'H', ""}, {"1M", "1e6", 0, ""}, {"1m", "1e-3", 0, ""}, {"0R", "0", 'R', ""},
+        {"10k 1%", "1e4", 0, " 1%"}, {"CAP 100nF 50V", "1e-7", 'F', "CAP  50V"},
+        {"LM317", nullptr, 0, ""}, {"M3 screw", nullptr, 0, ""}, {"100nFX", nullptr, 0, ""}, {"k7", nullptr, 0, ""},
+        {"4k7k", nullptr, 0, ""}, {"1.2.3", nullptr, 0, ""}, {".", nullptr, 0, ""}, {"", nullptr, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SpelledValue> value = ValueOf(c.text);
+        ASSERT_EQ(value.has_value(), c.value != nullptr) << c.text;
+        if (!value) continue;
+        EXPECT_EQ(value->Value, c.value) << c.text;
+        EXPECT_EQ(value->Unit, c.unit) << c.text;
+        EXPECT_EQ(value->Rest, c.rest) << c.text;
+    }
+}
+
+TEST_F(PurchaseListTest, WarnsOfOneValueSpeltSeveralWaysButNeverMerges)
+{
+    AddReport("a.BOM",
+              "A\r\n"
+              "1\t1\tC1\t100nF\r\n"
+              "2\t1\tC2\t100n\r\n"
+              "3\t1\tC3\t0.1uF\r\n"
+              "4\t1\tC4\t.1uF\r\n"
+              "5\t1\tR1\t4k7\r\n"
+              "6\t1\tR2\t4.7k\r\n"
+              "7\t1\tR3\t10k\r\n"
+              "8\t1\tR4\t10k 1%\r\n"
+              "9\t1\tL1\t2.2uH\r\n"
+              "10\t1\tL2\t2u2H\r\n"
+              "11\t1\tC9\t2.2uF\r\n");
+    AddReport("b.BOM", "B\r\n1\t1\tR1\t4700\r\n");
+    EXPECT_EQ(Body(), "Part,a.BOM x1,b.BOM x1,Needed,Spares,Order,References\r\n"
+                      "100nF,1,,1,0,1,a:C1\r\n"
+                      "100n,1,,1,0,1,a:C2\r\n"
+                      "0.1uF,1,,1,0,1,a:C3\r\n"
+                      ".1uF,1,,1,0,1,a:C4\r\n"
+                      "4k7,1,,1,0,1,a:R1\r\n"
+                      "4.7k,1,,1,0,1,a:R2\r\n"
+                      "10k,1,,1,0,1,a:R3\r\n"
+                      "10k 1%,1,,1,0,1,a:R4\r\n"
+                      "2.2uH,1,,1,0,1,a:L1\r\n"
+                      "2u2H,1,,1,0,1,a:L2\r\n"
+                      "2.2uF,1,,1,0,1,a:C9\r\n"
+                      "4700,,1,1,0,1,b:R1\r\n");
+    EXPECT_EQ(Warnings(), ": warning: one value spelt 4 ways, bought as different parts: 100nF, 100n, 0.1uF, .1uF\n"
+                          ": warning: one value spelt 3 ways, bought as different parts: 4k7, 4.7k, 4700\n"
+                          ": warning: one value spelt 2 ways, bought as different parts: 2.2uH, 2u2H\n");
+
+    // The rest of the texts and the fields must agree; a unit tells parts apart, none
+    // goes with each.
+    Build other;
+    other.AddReport("c.BOM",
+                    "C\r\nItem\tQuantity\tReference\tPart\tPCB Footprint\r\n"
+                    "1\t1\tC1\t100nF\t0603\r\n"
+                    "2\t1\tC2\t0.1uF\t0805\r\n"
+                    "3\t1\tX1\t1u\t0402\r\n"
+                    "4\t1\tC3\t1uF\t0402\r\n"
+                    "5\t1\tL1\t1uH\t0402\r\n");
+    other.Body();
+    EXPECT_EQ(other.Warnings(), ": warning: one value spelt 2 ways, bought as different parts: 1u, 1uF\n"
+                                ": warning: one value spelt 2 ways, bought as different parts: 1u, 1uH\n");
+}
+
+const char* const mpnAmp =
+    "AMP\r\n"
+    "Item\tQuantity\tReference\tPart\tMPN\r\n"
+    "1\t2\tC1,C2\t100nF\tGRM188R71H104KA93D\r\n"
+    "2\t1\tR1\t10k\t\r\n"
+    "3\t1\tC3\t100nF\tCL10B104KB8NNNC\r\n"
+    "4\t1\tC4\t100nF DNP\tGRM188R71H104KA93D\r\n";
+const char* const mpnPsu =
+    "PSU\r\n"
+    "Item\tQuantity\tReference\tPart\tMPN\tNote\r\n"
+    "1\t1\tC7\t0.1uF\t GRM188R71H104KA93D \tX7R\r\n"
+    "2\t1\tR1\t10k\t\t\r\n";
+
+TEST_F(PurchaseListTest, APartNumberMakesOnePartAcrossReportsWhateverItsTexts)
+{
+    AddReport("amp.BOM", mpnAmp, 2);
+    AddReport("psu.BOM", mpnPsu);
+    AddReport("old.BOM", "OLD\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tC1\t100nF\r\n");
+    PurchaseSettings settings;
+    settings.PartNumberColumn = "Mpn";
+    EXPECT_EQ(Body(settings), "Part,MPN,Note,amp.BOM x2,psu.BOM x1,old.BOM x1,Needed,Spares,Order,References\r\n"
+                              "100nF,GRM188R71H104KA93D,,2,1,,5,0,5,\"amp:C1,amp:C2,psu:C7\"\r\n"
+                              "10k,,,1,1,,3,0,3,\"amp:R1,psu:R1\"\r\n"
+                              "100nF,CL10B104KB8NNNC,,1,,,2,0,2,amp:C3\r\n"
+                              "100nF,,,,,1,1,0,1,old:C1\r\n"
+                              "Not fitted\r\n"
+                              "100nF DNP,GRM188R71H104KA93D,,1,,,0,0,0,amp:C4\r\n");
+    EXPECT_EQ(Warnings(), "old.BOM: warning: no column \"Mpn\": its parts are matched by their texts\n"
+                          ": warning: MPN GRM188R71H104KA93D: 100nF, 0.1uF\n");
+
+    // Without it, parts are told apart by their texts and every field, as before.
+    EXPECT_EQ(Body(), "Part,MPN,Note,amp.BOM x2,psu.BOM x1,old.BOM x1,Needed,Spares,Order,References\r\n"
+                      "100nF,GRM188R71H104KA93D,,2,,,4,0,4,\"amp:C1,amp:C2\"\r\n"
+                      "10k,,,1,1,,3,0,3,\"amp:R1,psu:R1\"\r\n"
+                      "100nF,CL10B104KB8NNNC,,1,,,2,0,2,amp:C3\r\n"
+                      "0.1uF, GRM188R71H104KA93D ,X7R,,1,,1,0,1,psu:C7\r\n"
+                      "100nF,,,,,1,1,0,1,old:C1\r\n"
+                      "Not fitted\r\n"
+                      "100nF DNP,GRM188R71H104KA93D,,1,,,0,0,0,amp:C4\r\n");
+}
+
+TEST_F(PurchaseListTest, APlainOrderFileLeavesOutTheHeaderBlockAndThePartsNotFitted)
+{
+    AddReport("amp.BOM", mpnAmp);
+    PurchaseSettings settings;
+    settings.Plain = true;
+    Body(settings);
+    EXPECT_EQ(whole, "Part,MPN,amp.BOM x1,Needed,Spares,Order,References\r\n"
+                     "100nF,GRM188R71H104KA93D,2,2,0,2,\"C1,C2\"\r\n"
+                     "10k,,1,1,0,1,R1\r\n"
+                     "100nF,CL10B104KB8NNNC,1,1,0,1,C3\r\n");
+    EXPECT_EQ(Warnings(), ": warning: 1 part not fitted is left out of the order file\n");
+
+    Build none;
+    none.AddReport("b.BOM", "B\r\n1\t1\tR1\t10k\r\n2\t1\tR2\t1k DNP\r\n3\t1\tR3\t2k NM\r\n");
+    none.Body(settings);
+    EXPECT_EQ(none.whole, "Part,b.BOM x1,Needed,Spares,Order,References\r\n10k,1,1,0,1,R1\r\n");
+    EXPECT_EQ(none.Warnings(), ": warning: 2 parts not fitted are left out of the order file\n");
+}
+
+TEST_F(PurchaseListTest, AWorkbookTakesThePartsNotFittedAsATableOfTheirOwn)
+{
+    AddReport("amp.BOM", mpnAmp);
+    FilledTable notFitted("Not fitted");
+    EXPECT_EQ(Body({}, true, &notFitted), "Part,MPN,amp.BOM x1,Needed,Spares,Order,References\r\n"
+                                          "100nF,GRM188R71H104KA93D,2,2,0,2,\"C1,C2\"\r\n"
+                                          "10k,,1,1,0,1,R1\r\n"
+                                          "100nF,CL10B104KB8NNNC,1,1,0,1,C3\r\n");
+    std::string bytes;
+    EXPECT_FALSE(FormatList(notFitted, ",", bytes));
+    EXPECT_EQ(bytes, "Part,MPN,amp.BOM x1,Needed,Spares,Order,References\r\n"
+                     "100nF DNP,GRM188R71H104KA93D,1,0,0,0,C4\r\n");
+    EXPECT_EQ(notFitted.FrozenColumns(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "bomtest.h"
 #include "listtable.h"
+#include "partkey.h"
 #include "table.h"
 #include "writers.h"
 
@@ -131,8 +132,8 @@ TEST_F(TableTest, EachCellOfAWorkbookIsDecodedByTheRuleOfItsReport)
                                    "Purchase list!B7=s:0603\n"
                                    "Purchase list!C7=n:2\n"
                                    "Purchase list frozen A6 filter A5:C7\n"
-                                   "Second!A2=s:Only bold\n"
-                                   "Second frozen A3 filter A2\n");
+                                   "Second!A1=s:Only bold\n"
+                                   "Second frozen A2 filter A1\n");
     ASSERT_EQ(undecoded.size(), 2u);
     EXPECT_EQ(UndecodedWarning(undecoded[0], "CP1252", book), "");
     EXPECT_EQ(UndecodedWarning(undecoded[1], "CP1252", book),
@@ -143,7 +144,7 @@ TEST_F(TableTest, EachCellOfAWorkbookIsDecodedByTheRuleOfItsReport)
     FilledTable badName("Parts [old]");
     EXPECT_EQ(Detail(WriteWorkbook({&badName}, {}, book, "CP1252", undecoded)),
               "File Error... " + book + ": Worksheet name cannot contain invalid characters: '[ ] : * ? / \\'");
-    EXPECT_NE(WorkbookCells(book).find("Second!A2=s:Only bold"), std::string::npos);
+    EXPECT_NE(WorkbookCells(book).find("Second!A1=s:Only bold"), std::string::npos);
 }
 
 TEST_F(TableTest, PartKeysMatchExtraColumnsByNameAndCompareAsThePartsCountList)

@@ -177,7 +177,8 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
         "                     [--encoding NAME] BOMFILE...\n"
         "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
-        "                     [--fit-all] [--encoding NAME] [[--boards N] BOMFILE...]...\n"
+        "                     [--fit-all] [--plain] [--part-number COLUMN] [--encoding NAME]\n"
+        "                     [[--boards N] BOMFILE...]...\n"
         "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
         "                     OLD.BOM NEW.BOM\n";
     std::vector<std::string> tooMany(101, "a.BOM");
@@ -213,7 +214,7 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         {{"--purchase-list", "p.csv", "--boards", "0", "a.BOM"}, "--boards needs a whole number from 1 to 1000000, not '0'"},
         {{"--purchase-list", "p.csv", "--purchase-list=q.csv", "a.BOM"}, "one purchase list a call: --purchase-list p.csv and q.csv"},
         {{"--purchase-list", "p.csv", "a.BOM", "--boards"}, "--boards needs a whole number from 1 to 1000000"},
-        {{"--boards", "2", "a.BOM"}, "--boards, --spares, --spares-extra and --fit-all need --purchase-list"},
+        {{"--boards", "2", "a.BOM"}, "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list"},
         {{"--purchase-list", "p.csv", "--boards", "1000001", "a.BOM"},
          "--boards needs a whole number from 1 to 1000000, not '1000001'"},
         {{"--purchase-list", "p.csv", "--boards=-1", "a.BOM"}, "--boards needs a whole number from 1 to 1000000, not '-1'"},
@@ -224,10 +225,19 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         {{"--purchase-list", "p.csv", "--spares-extra", "x", "a.BOM"},
          "--spares-extra needs a whole number from 0 to 1000000, not 'x'"},
         {{"--compare", "--purchase-list", "p.csv", "a.BOM", "b.BOM"},
-         "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all"},
+         "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra, --fit-all or --plain"},
         {{"--compare", "--boards", "2", "a.BOM", "b.BOM"},
-         "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra or --fit-all"},
+         "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra, --fit-all or --plain"},
         {tooMany, "more than 100 BOM files for a purchase list"},
+        {{"--plain", "a.BOM"}, "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list"},
+        {{"-a", "--part-number", "MPN", "a.BOM"},
+         "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list"},
+        {{"--purchase-list", "p.csv", "a.BOM", "--part-number"}, "--part-number needs a column's heading name"},
+        {{"--purchase-list", "p.csv", "--part-number=", "a.BOM"}, "--part-number needs a column's heading name"},
+        {{"--plain=1", "a.BOM"}, "--plain takes no value"},
+        {{"--compare", "--plain", "a.BOM", "b.BOM"},
+         "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra, --fit-all or --plain"},
+        {{"--compare", "--part-number", "MPN", "a.BOM", "b.BOM"}, "--compare takes no --part-number"},
     };
     for (const auto& [args, problem] : usageErrors) {
         const auto result = Run(args);
@@ -239,12 +249,42 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, usage.size()), usage);
     for (const char* option : {"--all-parts", "--parts-count", "--tab", "--comma", "--xlsx", "--compare", "--encoding",
-                               "--version", "--purchase-list", "--boards", "--spares", "--spares-extra", "--fit-all"}) {
+                               "--version", "--purchase-list", "--boards", "--spares", "--spares-extra", "--fit-all",
+                               "--plain", "--part-number"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     result = Run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "Kelvo/B v1.30\n");
+}
+
+TEST_F(ConvertTest, APlainOrderFileByPartNumber)
+{
+    Report("amp.BOM", "AMP\r\nItem\tQuantity\tReference\tPart\tMPN\r\n"
+                      "1\t2\tC2,C1\t100nF\tGRM188R71H104KA93D\r\n"
+                      "2\t1\tR1\t10k\t\r\n"
+                      "3\t1\tC3\t100nF NM\tGRM188R71H104KA93D\r\n"
+                      "4\t1\tR2\t4k7\t\r\n");
+    Report("psu.BOM", "PSU\r\nItem\tQuantity\tReference\tPart\tmpn\r\n"
+                      "1\t1\tC5\t0.1uF\tGRM188R71H104KA93D\r\n"
+                      "2\t1\tR1\t4.7k\t\r\n");
+    Report("old.BOM", "OLD\r\nItem\tQuantity\tReference\tPart\r\n1\t3\tC1,C2\t100nF\r\n");
+    auto result = Run({"--purchase-list", "order.csv", "--plain", "--part-number", "Mpn", "--boards", "2", "amp.BOM",
+                       "--boards", "1", "psu.BOM", "old.BOM"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "order.csv\n");
+    EXPECT_EQ(result.err, "old.BOM: warning: no column \"Mpn\": its parts are matched by their texts\n"
+                          "old.BOM: warning: item 1 states quantity 3 but lists 2 references; 3 counted\n"
+                          "order.csv: warning: MPN GRM188R71H104KA93D: 100nF, 0.1uF\n"
+                          "order.csv: warning: one value spelt 2 ways, bought as different parts: 4k7, 4.7k\n"
+                          "order.csv: warning: 1 part not fitted is left out of the order file\n");
+    EXPECT_EQ(test::ReadBytes(dir / "order.csv"),
+              "Part,MPN,mpn,amp.BOM x2,psu.BOM x1,old.BOM x1,Needed,Spares,Order,References\r\n"
+              "100nF,GRM188R71H104KA93D,,2,1,,5,0,5,\"amp:C1,amp:C2,psu:C5\"\r\n"
+              "10k,,,1,,,2,0,2,amp:R1\r\n"
+              "4k7,,,1,,,2,0,2,amp:R2\r\n"
+              "4.7k,,,,1,,1,0,1,psu:R1\r\n"
+              "100nF,,,,,3,3,0,3,\"old:C1,old:C2\"\r\n");
 }
 
 TEST_F(ConvertTest, PurchaseListOfReportsWithTheirBoards)
@@ -256,7 +296,7 @@ TEST_F(ConvertTest, PurchaseListOfReportsWithTheirBoards)
                        "--boards", "2", "psu.BOM"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "build.csv\n");
-    EXPECT_EQ(result.err, "psu.BOM: warning: item 2 states quantity 2 but lists 1 reference\n");
+    EXPECT_EQ(result.err, "psu.BOM: warning: item 2 states quantity 2 but lists 1 reference; 2 counted\n");
     const std::string list = test::ReadBytes(dir / "build.csv");
     const std::size_t date = list.find("\r\n", list.find("psu.BOM,PSU,2\r\n") + 15);
     EXPECT_EQ(list.substr(0, list.find("PSU,2\r\n") + 7), "Purchase list\r\namp.BOM,AMP,3\r\npsu.BOM,PSU,2\r\n");
@@ -286,8 +326,8 @@ TEST_F(ConvertTest, PurchaseListOfReportsWithTheirBoards)
     // The same report twice (by another name too) is counted twice, and says so.
     result = Run({"--purchase-list", "twice.txt", "psu.BOM", "./psu.BOM"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "psu.BOM: warning: item 2 states quantity 2 but lists 1 reference\n"
-                          "./psu.BOM: warning: item 2 states quantity 2 but lists 1 reference\n"
+    EXPECT_EQ(result.err, "psu.BOM: warning: item 2 states quantity 2 but lists 1 reference; 2 counted\n"
+                          "./psu.BOM: warning: item 2 states quantity 2 but lists 1 reference; 2 counted\n"
                           "./psu.BOM: warning: the same report as psu.BOM: its parts are counted again (a board count "
                           "sets how many boards)\n");
     EXPECT_EQ(Body("twice.txt"), "Part\tpsu.BOM x1\t./psu.BOM x1\tNeeded\tSpares\tOrder\tReferences\r\n"

@@ -8,6 +8,7 @@
 #include "testfiles.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QScreen>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -121,8 +122,11 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog->Reports->viewport(), &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(dialog->Reports->viewport(), &drop);
+    {
+        ModalScript script{MessageBox(ToQt("A folder is no report: drop the BOM files themselves. Not added:\n" + dir.Path()))};
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog->Reports->viewport(), &drop);
+    }
     ASSERT_EQ(dialog->Reports->rowCount(), 2);  // the folder is no report
     EXPECT_EQ(dialog->Reports->item(1, 0)->text(), ToQt(dir / "psu.BOM"));
 
@@ -132,12 +136,12 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
     dialog->SparesExtra->setValue(1);
     {
         ModalScript script{TypeFile("Write Purchase List...", dir / "build.csv"),
-                           MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+                           MessageBox("warning: item 1 states quantity 3 but lists 2 references; 3 counted", QMessageBox::NoIcon,
                                       nullptr, {}, "amp.BOM")};
         QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
         EXPECT_TRUE(test::WaitFor([dialog] { return QApplication::activeModalWidget() == dialog; }));
     }
-    EXPECT_EQ(dialog->Status->text(), "Written: build.csv");
+    EXPECT_EQ(dialog->Status->text(), ToQt("Written: build.csv in " + dir.Path()));
 
     const test::ProcessResult cli =
         test::RunProcess(KELVO_CONVERT,
@@ -170,7 +174,7 @@ TEST_F(PurchaseDialogTest, AddSetBoardsAndWriteGiveTheBytesOfKelvoConvert)
     QTest::mouseClick(dialog->RemoveBtn, Qt::LeftButton);
     ASSERT_EQ(dialog->Reports->rowCount(), 1);
     {
-        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references; 3 counted", QMessageBox::NoIcon,
                                       nullptr, {}, "amp.BOM")};
         dialog->WriteTo(dir / "build.txt", false);
     }
@@ -188,7 +192,7 @@ TEST_F(PurchaseDialogTest, ABoxOfThousandsOfWarningsFitsOnTheScreenWithAllInTheD
     for (int item = 1; item <= 3000; ++item) {
         report += std::to_string(item) + "\t3\tR" + std::to_string(2 * item - 1) + ",R" + std::to_string(2 * item) +
                   "\t10k\r\n";
-        warnings << "warning: item " + QString::number(item) + " states quantity 3 but lists 2 references";
+        warnings << "warning: item " + QString::number(item) + " states quantity 3 but lists 2 references; 3 counted";
     }
     test::WriteBytes(dir / "big.BOM", report);
     TFormPurchase* dialog = Open();
@@ -199,7 +203,7 @@ TEST_F(PurchaseDialogTest, ABoxOfThousandsOfWarningsFitsOnTheScreenWithAllInTheD
                                       warnings.join('\n'), "big.BOM")};
         dialog->WriteTo(dir / "build.csv", false);
     }
-    EXPECT_EQ(dialog->Status->text(), "Written: build.csv");
+    EXPECT_EQ(dialog->Status->text(), ToQt("Written: build.csv in " + dir.Path()));
 }
 
 TEST_F(PurchaseDialogTest, TheReportsNotAddedOverTheLimitFitOnTheScreen)
@@ -253,11 +257,11 @@ TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
     EXPECT_EQ(test::ReadBytes(dir / "psu.BOM"), psuReport);
     // Any letter case of a list's ending is one.
     {
-        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references", QMessageBox::NoIcon,
+        ModalScript script{MessageBox("warning: item 1 states quantity 3 but lists 2 references; 3 counted", QMessageBox::NoIcon,
                                       nullptr, {}, "amp.BOM")};
         dialog->WriteTo(dir / "build.CSV", false);
     }
-    EXPECT_EQ(dialog->Status->text(), "Written: build.CSV");
+    EXPECT_EQ(dialog->Status->text(), ToQt("Written: build.CSV in " + dir.Path()));
 }
 
 TEST_F(PurchaseDialogTest, ANegativeQuantityIsABoxNamingTheReportTheLineAndTheQuantity)
@@ -328,6 +332,16 @@ TEST_F(PurchaseDialogTest, TheKeyboardEntersCountsRemovesReportsAndLeavesTheTabl
     }
     EXPECT_NE(std::find(reached.begin(), reached.end(), dialog->WriteBtn), reached.end()) << "Tab reaches Write...";
 
+    // A number typed on a selected row is its new board count.
+    dialog->Reports->selectRow(0);
+    dialog->Reports->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->Reports, Qt::Key_7);
+    QTest::qWait(20);
+    auto* first = static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1));
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    EXPECT_EQ(first->value(), 72);
+
     dialog->Reports->selectRow(0);
     dialog->Reports->setFocus(Qt::TabFocusReason);
     QTest::keyClick(dialog->Reports, Qt::Key_Delete);
@@ -372,6 +386,97 @@ TEST_F(PurchaseDialogTest, EnterInACountEndsTheEditAndOpensNothing)
     EXPECT_EQ(boards->value(), 4);
     EXPECT_EQ(dialog->SparesExtra->value(), 2);
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+const char* const mpnAmp = "AMP\r\nItem\tQuantity\tReference\tPart\tMPN\tNote\r\n"
+                           "1\t2\tC1,C2\t100nF\tGRM188R71H104KA93D\t\r\n"
+                           "2\t1\tC3\t100nF DNP\tGRM188R71H104KA93D\tX7R\r\n";
+const char* const mpnPsu = "PSU\r\nItem\tQuantity\tReference\tPart\tmpn\r\n1\t1\tC9\t0.1uF\tGRM188R71H104KA93D\r\n";
+
+// Each report is read as it is added: its parts, or why it cannot be read, and a report
+// added twice is marked at once, by whatever name.
+TEST_F(PurchaseDialogTest, EachReportIsReadWhenAdded)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    test::WriteBytes(dir / "bad.BOM", "T\r\n1\tx\tR1\t10k\r\n");
+    test::WriteBytes(dir / "minus.BOM", "M\r\nItem\tQuantity\tReference\tPart\r\n1\t-2\t\tscrew\r\n");
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "amp.BOM", dir / "gone.BOM", dir / "bad.BOM", dir / "minus.BOM", dir.Path() + "/./amp.BOM"});
+    ASSERT_EQ(dialog->Reports->rowCount(), 5);
+    const auto parts = [&](int row) { return dialog->Reports->item(row, 2)->text(); };
+    EXPECT_EQ(parts(0), "4 parts");
+    EXPECT_EQ(parts(1), "not readable: No such file or directory");
+    EXPECT_EQ(parts(2), "not readable: 'x' is not a valid integer value");
+    EXPECT_EQ(parts(3), "not readable: negative quantity -2");
+    EXPECT_EQ(parts(4), "the same report as row 1: counted again");
+    EXPECT_FALSE(dialog->Reports->item(1, 2)->icon().isNull());
+    EXPECT_TRUE(dialog->Reports->item(0, 2)->icon().isNull());
+
+    // Once the first is removed, the other is the report alone.
+    dialog->Reports->selectRow(0);
+    QTest::mouseClick(dialog->RemoveBtn, Qt::LeftButton);
+    ASSERT_EQ(dialog->Reports->rowCount(), 4);
+    EXPECT_EQ(parts(3), "4 parts");
+}
+
+// The part number column is one of the reports' extra columns; with it and the plain order
+// file the dialog writes what kelvo-convert writes. The status names the folder until the
+// reports or the settings change, and Write... opens where the last list went.
+TEST_F(PurchaseDialogTest, PartNumberAndPlainOrderFileAsKelvoConvertWritesThem)
+{
+    test::WriteBytes(dir / "amp.BOM", mpnAmp);
+    test::WriteBytes(dir / "psu.BOM", mpnPsu);
+    const test::TempDir out;
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "amp.BOM"});
+    QStringList offered;
+    for (int i = 0; i < dialog->PartNumber->count(); ++i) offered << dialog->PartNumber->itemText(i);
+    EXPECT_EQ(offered, QStringList({"(none)", "MPN", "Note"}));
+    dialog->PartNumber->setCurrentIndex(1);
+    dialog->AddReports({dir / "psu.BOM"});  // "mpn" is the same column, letter case aside
+    EXPECT_EQ(dialog->PartNumber->count(), 3);
+    EXPECT_EQ(dialog->PartNumber->currentText(), "MPN");
+    dialog->Plain->setChecked(true);
+    {
+        ModalScript script{TypeFile("Write Purchase List...", out / "order.csv"),
+                           MessageBox("warning: MPN GRM188R71H104KA93D: 100nF, 0.1uF\n"
+                                      "warning: 1 part not fitted is left out of the order file",
+                                      QMessageBox::NoIcon, nullptr, {}, "order.csv")};
+        QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
+        EXPECT_TRUE(test::WaitFor([dialog] { return QApplication::activeModalWidget() == dialog; }));
+    }
+    EXPECT_EQ(dialog->Status->text(), ToQt("Written: order.csv in " + out.Path()));
+    const test::ProcessResult cli = test::RunProcess(
+        KELVO_CONVERT, {"--purchase-list", out / "cli.csv", "--plain", "--part-number", "MPN", dir / "amp.BOM", dir / "psu.BOM"},
+        dir.Path());
+    EXPECT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_EQ(test::ReadBytes(out / "order.csv"), test::ReadBytes(out / "cli.csv"));
+    EXPECT_EQ(test::ReadBytes(out / "order.csv"), "Part,MPN,Note,mpn,amp.BOM x1,psu.BOM x1,Needed,Spares,Order,References\r\n"
+                                                  "100nF,GRM188R71H104KA93D,,,2,1,3,0,3,\"amp:C1,amp:C2,psu:C9\"\r\n");
+
+    // A change of any setting clears the status; Write... opens in the folder written to.
+    dialog->FitAll->setChecked(true);
+    EXPECT_EQ(dialog->Status->text(), "");
+    {
+        ModalScript script{TypeFile("Write Purchase List...", out / "again.csv", [&](QFileDialog* files) {
+                               EXPECT_EQ(files->directory().absolutePath(), ToQt(out.Path()));
+                           }),
+                           MessageBox("warning: MPN GRM188R71H104KA93D: 100nF, 100nF DNP, 0.1uF", QMessageBox::NoIcon, nullptr, {},
+                                      "again.csv")};
+        QTest::mouseClick(dialog->WriteBtn, Qt::LeftButton);
+        EXPECT_TRUE(test::WaitFor([dialog] { return QApplication::activeModalWidget() == dialog; }));
+    }
+    EXPECT_EQ(dialog->Status->text(), ToQt("Written: again.csv in " + out.Path()));
+    static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1))->setValue(2);
+    EXPECT_EQ(dialog->Status->text(), "");
 }
 
 }  // namespace

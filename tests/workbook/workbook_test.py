@@ -226,8 +226,11 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "")
         book = self.workbook("build.xlsx")
-        self.assertEqual(book.sheetnames, ["Purchase list"])
+        self.assertEqual(book.sheetnames, ["Purchase list", "Not fitted"])
         sheet = book["Purchase list"]
+        # Part stays beside Order, and the rows above the first part stay, however the sheet scrolls.
+        self.assertEqual(sheet.freeze_panes, "B7")
+        self.assertEqual(sheet.auto_filter.ref, "A6:H9")
         rows = [row[:8] for row in self.cells(sheet, 1)]
         self.assertEqual(rows[:3], [
             [("Purchase list", "s")] + [(None, "n")] * 7,
@@ -241,8 +244,34 @@ class WorkbookTest(unittest.TestCase):
              ("amp:R1,amp:R2", "s")],
             [("10k", "s"), (None, "n"), (None, "n"), (1, "n"), (2, "n"), (1, "n"), (3, "n"), ("psu:R1", "s")],
             [("1E3", "s"), (None, "n"), (None, "n"), (3, "n"), (6, "n"), (3, "n"), (9, "n"), (None, "n")],
-            [("Not fitted", "s")] + [(None, "n")] * 7,
+        ])
+        # Parts not fitted on a sheet of their own, with the same columns.
+        sheet = book["Not fitted"]
+        self.assertEqual(sheet.freeze_panes, "B2")
+        self.assertEqual(sheet.auto_filter.ref, "A1:H2")
+        self.assertEqual(self.cells(sheet, 1), [
+            [("Part", "s"), ("PCB Footprint", "s"), ("amp.BOM x3", "s"), ("psu.BOM x2", "s"), ("Needed", "s"),
+             ("Spares", "s"), ("Order", "s"), ("References", "s")],
             [("0603", "s"), ("DNP", "s"), (1, "n"), (None, "n"), (0, "n"), (0, "n"), (0, "n"), ("amp:C1", "s")],
+        ])
+
+        # A plain order file: the column header row first, one sheet, parts not fitted left out.
+        result = subprocess.run([CONVERT, "--purchase-list", "order.xlsx", "--plain", "--part-number", "pcb footprint",
+                                 "amp.BOM", "psu.BOM"], cwd=self.dir, capture_output=True, text=True,
+                                env=dict(os.environ, LC_ALL="C"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "psu.BOM: warning: no column \"pcb footprint\": its parts are matched by their "
+                                        "texts\norder.xlsx: warning: 1 part not fitted is left out of the order file\n")
+        book = self.workbook("order.xlsx")
+        self.assertEqual(book.sheetnames, ["Purchase list"])
+        sheet = book["Purchase list"]
+        self.assertEqual(sheet.freeze_panes, "B2")
+        self.assertEqual(self.cells(sheet, 1), [
+            [("Part", "s"), ("PCB Footprint", "s"), ("amp.BOM x1", "s"), ("psu.BOM x1", "s"), ("Needed", "s"),
+             ("Spares", "s"), ("Order", "s"), ("References", "s")],
+            [("10k", "s"), ("0603", "s"), (2, "n"), (None, "n"), (2, "n"), (0, "n"), (2, "n"), ("amp:R1,amp:R2", "s")],
+            [("10k", "s"), (None, "n"), (None, "n"), (1, "n"), (1, "n"), (0, "n"), (1, "n"), ("psu:R1", "s")],
+            [("1E3", "s"), (None, "n"), (None, "n"), (3, "n"), (3, "n"), (0, "n"), (3, "n"), (None, "n")],
         ])
 
     def test_comparison_of_two_revisions(self):
