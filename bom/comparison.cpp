@@ -61,8 +61,8 @@ void AddHeaderBlock(FilledTable& table, std::string_view oldPath, const TBomFile
                     const TBomFile& newBom, std::string_view date)
 {
     table.AddBlockLine("Comparison");
-    table.AddBlockLine({Cell::Of(oldPath, Cell::Origin::Path), Cell::OfReport(oldBom.Title, 0)});
-    table.AddBlockLine({Cell::Of(newPath, Cell::Origin::Path), Cell::OfReport(newBom.Title, 1)});
+    table.AddBlockLine({Cell::Of("Old"), Cell::Of(oldPath, Cell::Origin::Path), Cell::OfReport(oldBom.Title, 0)});
+    table.AddBlockLine({Cell::Of("New"), Cell::Of(newPath, Cell::Origin::Path), Cell::OfReport(newBom.Title, 1)});
     table.AddBlockLine({Cell::Of(date, Cell::Origin::Date)});
 }
 
@@ -268,6 +268,35 @@ void AddQuantitiesRow(const Part& part, const std::shared_ptr<const std::vector<
     }
 }
 
+/// The parts needed in another quantity, in natural order of the part text with letter case
+/// ignored, then of each shared field likewise, so that two spellings of a part stand
+/// together; parts equal that way in natural order of their exact texts.
+std::vector<const Part*> PartsToShow(const Parts& parts, const ExtraColumnsByName& columns,
+                                     const std::vector<std::size_t>& shared)
+{
+    std::vector<const Part*> shown;
+    for (const Part& part : parts.all) {
+        if (part.oldQty != part.newQty) shown.push_back(&part);
+    }
+    const auto order = [&](const Part* a, const Part* b, bool folded) {
+        const auto compare = [folded](std::string_view x, std::string_view y) {
+            if (folded) return NaturalCompareFolded(x, y);
+            return NaturalLess(x, y) ? -1 : NaturalLess(y, x) ? 1 : 0;
+        };
+        if (const int byPart = compare(a->first->Part, b->first->Part)) return byPart;
+        for (const std::size_t c : shared) {
+            const int byField = compare(columns.Field(a->source, *a->first, c), columns.Field(b->source, *b->first, c));
+            if (byField != 0) return byField;
+        }
+        return 0;
+    };
+    std::stable_sort(shown.begin(), shown.end(), [&](const Part* a, const Part* b) {
+        if (const int folded = order(a, b, true)) return folded < 0;
+        return order(a, b, false) < 0;
+    });
+    return shown;
+}
+
 }  // namespace
 
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
@@ -291,13 +320,11 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     AddHeaderBlock(result.Changes, oldPath, oldBom, newPath, newBom, date);
     AddChangesColumns(result.Changes, columns);
 
-    // By part: every part needed in another quantity, in the order parts first appear.
     AddHeaderBlock(result.Quantities, oldPath, oldBom, newPath, newBom, date);
     AddQuantitiesColumns(result.Quantities, columns, shared);
-    for (const Part& part : parts.all) {
-        if (part.oldQty == part.newQty) continue;
+    for (const Part* part : PartsToShow(parts, columns, shared)) {
         ++result.Parts;
-        AddQuantitiesRow(part, keys, shared.size(), forWorkbook, result);
+        AddQuantitiesRow(*part, keys, shared.size(), forWorkbook, result);
     }
     return result;
 }

@@ -54,7 +54,9 @@ struct Comparison {
     ChangesTable Changes;
     /// By part (part text and the extra columns both reports have, told apart as the
     /// parts-count list tells parts apart): one row per part whose total stated quantity
-    /// differs, in the order parts first appear, old report first: Part, those extra
+    /// differs, in natural order of the part text with letter case ignored, then of those
+    /// extra fields likewise (then of the exact texts), so that the old and new spellings
+    /// of a part stand together: Part, those extra
     /// columns (named apart from the others by ReportColumnNames), Old qty, New qty,
     /// Difference, Added, Removed.
     FilledTable Quantities{"Quantities"};
@@ -74,8 +76,8 @@ struct Comparison {
 };
 
 /// Compares the report read from oldPath with the one read from newPath. The header
-/// block of both tables is "Comparison", the old report's path and title, the new one's,
-/// and date. A reference is changed when its part text or an extra column both reports
+/// block of both tables is "Comparison", "Old" with the old report's path and title,
+/// "New" with the new one's, and date. A reference is changed when its part text or an extra column both reports
 /// have differs; a column only one report has is shown but changes nothing. The tables
 /// view the reports' texts, the paths and date: they must outlive the result. In the
 /// tables, report texts are of source 0 (old) and 1 (new). forWorkbook cuts an Added or

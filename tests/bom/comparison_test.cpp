@@ -85,13 +85,46 @@ TEST_F(ComparisonTest, ByPartQuantityDifferencesWithReferencesThatMovedAndItemsW
                                 "C9,added,,100n\r\n"
                                 "C10,added,,100n\r\n"
                                 "R2,changed,10k,4k7\r\n");
-    // Parts in the order they first appear, old report first; new minus old, no plus sign.
+    // Parts in natural order of their text; new minus old, no plus sign.
     EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
-                                   "10k,2,1,-1,,R2\r\n"
                                    "4k7,1,2,1,R2,\r\n"
-                                   "M3 screw,4,6,2,,\r\n"
-                                   "100n,0,2,2,\"C9,C10\",\r\n");
+                                   "10k,2,1,-1,,R2\r\n"
+                                   "100n,0,2,2,\"C9,C10\",\r\n"
+                                   "M3 screw,4,6,2,,\r\n");
     EXPECT_EQ(compared.summary, "2 added, 0 removed, 1 changed; 4 parts with another quantity");
+}
+
+TEST_F(ComparisonTest, ByPartRowsPutTheSpellingsOfAPartTogetherWhateverTheirCase)
+{
+    // Old-only and new-only parts interleave: by the part text with letter case ignored,
+    // digit runs by value, then by the shared field, then by the exact text.
+    const std::string headings = "Item\tQuantity\tReference\tPart\tFootprint";
+    const Compared compared = Run(Report("1\t2\tC1,C2\t100uf/16V\tCD4\r\n"
+                                         "2\t1\tC3\t10uF\tc0805\r\n"
+                                         "3\t1\tR1\t1K\tr0603\r\n"
+                                         "4\t1\tR2\tZ\tr0603\r\n",
+                                         headings),
+                                  Report("1\t2\tC1,C2\t100uf/16V\tc7343\r\n"
+                                         "2\t1\tC3\t10UF\tc0805\r\n"
+                                         "3\t1\tR1\t1k\tr0603\r\n"
+                                         "4\t1\tR2\ta\tr0603\r\n",
+                                         headings));
+    EXPECT_EQ(compared.quantities, "Part,Footprint,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "1K,r0603,1,0,-1,,R1\r\n"
+                                   "1k,r0603,0,1,1,R1,\r\n"
+                                   "10UF,c0805,0,1,1,C3,\r\n"
+                                   "10uF,c0805,1,0,-1,,C3\r\n"
+                                   "100uf/16V,c7343,0,2,2,\"C1,C2\",\r\n"
+                                   "100uf/16V,CD4,2,0,-2,,\"C1,C2\"\r\n"
+                                   "a,r0603,0,1,1,R2,\r\n"
+                                   "Z,r0603,1,0,-1,,R2\r\n");
+    // By reference the order stays the natural order of the reference.
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old Footprint,New Footprint\r\n"
+                                "C1,changed,100uf/16V,100uf/16V,CD4,c7343\r\n"
+                                "C2,changed,100uf/16V,100uf/16V,CD4,c7343\r\n"
+                                "C3,changed,10uF,10UF,c0805,c0805\r\n"
+                                "R1,changed,1K,1k,r0603,r0603\r\n"
+                                "R2,changed,Z,a,r0603,r0603\r\n");
 }
 
 TEST_F(ComparisonTest, ExtraColumnsMatchedByNameAcrossTheRevisions)
@@ -144,8 +177,8 @@ TEST_F(ComparisonTest, AReferenceStatedTwiceIsWarnedAboutAndComparedByItsFirst)
                                 "R2,changed,10k,22k\r\n");
     // Quantities are what the items state, duplicates or not.
     EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
-                                   "10k,3,1,-2,,R2\r\n"
-                                   "1k,0,1,1,,\r\n");
+                                   "1k,0,1,1,,\r\n"
+                                   "10k,3,1,-2,,R2\r\n");
 }
 
 TEST_F(ComparisonTest, IdenticalReportsGiveOnlyTheHeaderBlocksAndSaySo)
@@ -156,8 +189,8 @@ TEST_F(ComparisonTest, IdenticalReportsGiveOnlyTheHeaderBlocksAndSaySo)
     ASSERT_FALSE(newBom.Parse(Report("1\t4\t\tM3 screw\r\n2\t1\tR2\t10k\r\n3\t1\tR1\t10k\r\n")));
     const Comparison comparison = Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new, rev B.BOM", "05/06/24 14:03:09");
     EXPECT_EQ(Format(comparison.Changes), "Comparison\r\n"
-                                          "/pcb/old.BOM,AMP BOARD\r\n"
-                                          "\"/pcb/new, rev B.BOM\",AMP BOARD\r\n"
+                                          "Old,/pcb/old.BOM,AMP BOARD\r\n"
+                                          "New,\"/pcb/new, rev B.BOM\",AMP BOARD\r\n"
                                           "05/06/24 14:03:09\r\n"
                                           "\r\n"
                                           "Reference,Change,Old part,New part\r\n");

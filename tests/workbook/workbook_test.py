@@ -268,15 +268,15 @@ class WorkbookTest(unittest.TestCase):
                 [("Part", s), ("Footprint", s), ("Old qty", s), ("New qty", s), ("Difference", s), ("Added", s),
                  ("Removed", s)],
                 [("10k", s), ("0603", s), (2, n), (1, n), (-1, n), (None, n), ("R2", s)],
-                [("M3 screw", s), (None, n), (4, n), (6, n), (2, n), (None, n), (None, n)],
                 [("0603", s), ("0603", s), (0, n), (1, n), (1, n), ("R2", s), (None, n)],
+                [("M3 screw", s), (None, n), (4, n), (6, n), (2, n), (None, n), (None, n)],
             ],
         }
         for name, rows in expected.items():
             sheet = book[name]
             self.assertEqual(sheet["A1"].value, "Comparison")
-            self.assertEqual((sheet["A2"].value, sheet["B2"].value), ("old.BOM", "OLD REV"))
-            self.assertEqual((sheet["A3"].value, sheet["B3"].value), ("new.BOM", "NEW REV \u00b5"))
+            self.assertEqual([cell.value for cell in sheet[2][:3]], ["Old", "old.BOM", "OLD REV"])
+            self.assertEqual([cell.value for cell in sheet[3][:3]], ["New", "new.BOM", "NEW REV \u00b5"])
             self.assertRegex(sheet["A4"].value, r"\d")
             self.assertIsNone(sheet["A5"].value)
             self.assertEqual(self.cells(sheet, 6), rows)
