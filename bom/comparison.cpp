@@ -92,6 +92,20 @@ void ChangesTable::Row(std::size_t i, std::vector<Cell>& cells) const
     };
     show(change.Old, 2, OldCell, 0);
     show(change.New, 3, NewCell, 1);
+    if (change.Old == nullptr || change.New == nullptr) {
+        const Cell::Mark mark = change.Old == nullptr ? Cell::Mark::Added : Cell::Mark::Removed;
+        for (Cell& cell : cells) cell.Marked = mark;
+        return;
+    }
+    const auto markIfDiffer = [&cells](std::size_t oldCell) {
+        if (oldCell >= cells.size()) return;  // both empty
+        if (oldCell + 1 == cells.size()) cells.push_back(Cell::Of(""));  // an old value, no new one
+        if (cells[oldCell].Text == cells[oldCell + 1].Text) return;
+        cells[oldCell].Marked = Cell::Mark::Changed;
+        cells[oldCell + 1].Marked = Cell::Mark::Changed;
+    };
+    markIfDiffer(2);
+    for (const std::size_t c : SharedCell) markIfDiffer(c);
 }
 
 std::string Comparison::Summary() const
@@ -216,7 +230,7 @@ void FindChanges(const std::vector<Statement>& statements, std::size_t oldStatem
 }
 
 /// The by-reference table's columns: its own, then Old and New of every extra column.
-void AddChangesColumns(ChangesTable& byRef, const ExtraColumnsByName& columns)
+void AddChangesColumns(ChangesTable& byRef, const ExtraColumnsByName& columns, const std::vector<std::size_t>& shared)
 {
     const std::vector<std::string>& names = columns.Names();
     const std::vector<std::string> own{"Reference", "Change", "Old part", "New part"};
@@ -230,6 +244,7 @@ void AddChangesColumns(ChangesTable& byRef, const ExtraColumnsByName& columns)
     }
     for (const std::size_t c : columns.ColumnsOf(0)) byRef.OldCell.push_back(4 + 2 * c);
     for (const std::size_t c : columns.ColumnsOf(1)) byRef.NewCell.push_back(4 + 2 * c + 1);
+    for (const std::size_t c : shared) byRef.SharedCell.push_back(4 + 2 * c);
 }
 
 const std::vector<std::string> quantitiesOwn{"Part", "Old qty", "New qty", "Difference", "Added", "Removed"};
@@ -256,7 +271,8 @@ void AddQuantitiesRow(const Part& part, const std::shared_ptr<const std::vector<
     byPart.AddMade(fields, PartKeys::RowFields(keys, part.first, part.source));
     byPart.AddNumber(part.oldQty);
     byPart.AddNumber(part.newQty);
-    byPart.AddNumber(part.newQty - part.oldQty);
+    const std::int64_t difference = part.newQty - part.oldQty;
+    byPart.AddNumber(difference, difference > 0 ? Cell::Mark::Up : Cell::Mark::Down);
     for (const bool added : {true, false}) {
         ReferencesCell refs(forWorkbook);
         for (const std::string_view ref : added ? part.added : part.removed) refs.Add("", ref);
@@ -318,8 +334,9 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     FindChanges(statements, oldStatements, parts, paths, result);
 
     AddHeaderBlock(result.Changes, oldPath, oldBom, newPath, newBom, date);
-    AddChangesColumns(result.Changes, columns);
+    AddChangesColumns(result.Changes, columns, shared);
 
+    result.Quantities.FitEveryText();
     AddHeaderBlock(result.Quantities, oldPath, oldBom, newPath, newBom, date);
     AddQuantitiesColumns(result.Quantities, columns, shared);
     for (const Part* part : PartsToShow(parts, columns, shared)) {

@@ -37,11 +37,17 @@ public:
     /// shows it: a row costs the fields its items have, however many columns it spans.
     std::vector<std::size_t> OldCell;
     std::vector<std::size_t> NewCell;
+    /// The cells of the old value of each extra column both reports have (the new value
+    /// is the next cell).
+    std::vector<std::size_t> SharedCell;
 
     std::size_t RowCount() const override { return Changes.size(); }
-    /// The cells up to the last that is not empty: a list pads the row to its columns.
+    /// The cells up to the last that is not empty: a list pads the row to its columns. An
+    /// added reference's cells are marked Added, a removed one's Removed; in a changed
+    /// row the old and new cells of the part and of each shared column that differ Changed.
     void Row(std::size_t i, std::vector<Cell>& cells) const override;
     bool Padded() const override { return true; }
+    bool FitsEveryText() const override { return true; }
 };
 
 /// The comparison of an old and a new report, as data: the two tables, the counts the
