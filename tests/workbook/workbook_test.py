@@ -327,10 +327,12 @@ class WorkbookTest(unittest.TestCase):
                 self.assertAlmostEqual(changes.column_dimensions["B"].width, width, delta=1)  # the file adds 0.71
                 self.assertLess(changes.column_dimensions["C"].width, len("Old part") + 3)
                 quantities = marks(book["Quantities"])
-                self.assertEqual([row[0][0] for row in quantities],
-                                 ["Part", "1u", "10k", "22k", "100n"])
+                self.assertEqual([(row[0][0], row[1][0]) for row in quantities],
+                                 [("Part", "Footprint"), ("1u", "c0805"), ("10k", "0603"), ("22k", "0603"),
+                                  ("100n", "c0603"), ("LM358", "SO8"), ("LM358", "SOIC8")])
                 self.assertEqual([row[4] for row in quantities[1:]],
-                                 [(1, green, False), (-2, red, False), (1, green, False), (-1, red, False)])
+                                 [(1, green, False), (-1, red, False), (1, green, False), (-1, red, False),
+                                  (-1, red, False), (1, green, False)])
                 # Numbers stay numbers, and nothing else is marked.
                 self.assertEqual(book["Quantities"]["E7"].data_type, "n")
                 self.assertTrue(all(fill is None for row in quantities for i, (_, fill, _) in enumerate(row) if i != 4))
