@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -129,33 +130,89 @@ std::vector<std::size_t> SharedColumns(const ExtraColumnsByName& columns)
     return shared;
 }
 
-/// Every item's part, numbered in the order parts first appear, old report first.
+/// Every item's part, numbered in the order parts first appear, old report first. With
+/// part numbers, an item that has one is of the part of that number, any other of the part
+/// of its texts; whether a reference changed is decided by the numbers where both of its
+/// items have one, else by the texts.
 struct Parts {
     std::array<const TBomFile*, 2> boms;
     std::vector<Part> all;
     std::vector<std::size_t> ofItem[2];  // by the item's place in its report
+    std::size_t numberField[2] = {none, none};  // each report's field of part numbers, none without
+    std::vector<std::size_t> textOf[2];  // with part numbers: the item's texts, numbered
 
-    std::size_t Of(std::size_t report, const Item* item) const
+    std::size_t Place(std::size_t report, const Item* item) const
     {
-        return ofItem[report][static_cast<std::size_t>(item - boms[report]->Items.data())];
+        return static_cast<std::size_t>(item - boms[report]->Items.data());
+    }
+    std::size_t Of(std::size_t report, const Item* item) const { return ofItem[report][Place(report, item)]; }
+    std::string_view NumberOf(std::size_t report, const Item& item) const
+    {
+        const std::size_t field = numberField[report];
+        return field < item.Extra.size() ? std::string_view(item.Extra[field]) : std::string_view();
+    }
+    bool Same(const Item* oldItem, const Item* newItem) const
+    {
+        if (textOf[0].empty() && textOf[1].empty()) return Of(0, oldItem) == Of(1, newItem);
+        const std::string_view oldNumber = NumberOf(0, *oldItem);
+        const std::string_view newNumber = NumberOf(1, *newItem);
+        if (!oldNumber.empty() && !newNumber.empty()) return oldNumber == newNumber;
+        return textOf[0][Place(0, oldItem)] == textOf[1][Place(1, newItem)];
     }
 };
 
-Parts NumberParts(const TBomFile& oldBom, const TBomFile& newBom, const std::vector<PartKeys>& keys)
+/// The column of part numbers both reports have, named as partNumber with letter case
+/// ignored; none when partNumber is empty or a report lacks it (then a warning says so).
+std::size_t PartNumberColumn(const ExtraColumnsByName& columns, std::string_view partNumber,
+                             const std::string_view (&paths)[2], std::vector<std::string>& warnings)
 {
-    Parts parts{{&oldBom, &newBom}, {}, {}};
-    std::unordered_map<PartKey, std::size_t, PartKey::Hash> number;
+    if (partNumber.empty()) return none;
+    const std::string wanted = FoldedHeading(partNumber);
+    std::size_t column = none;
+    for (std::size_t c = 0; c < columns.Names().size() && column == none; ++c) {
+        if (FoldedHeading(columns.Names()[c]) == wanted) column = c;
+    }
+    std::vector<std::string_view> lacking;
+    for (std::size_t r = 0; r < 2; ++r) {
+        if (column == none || columns.FieldOf(r, column) == none) lacking.push_back(paths[r]);
+    }
+    if (lacking.empty()) return column;
+    warnings.push_back("warning: no column " + std::string(partNumber) + " in " + std::string(lacking[0]) +
+                       (lacking.size() == 2 ? " nor in " + std::string(lacking[1]) : std::string()) +
+                       ": parts are matched by their texts");
+    return none;
+}
+
+/// Numbers the parts by their texts (keys), or with a column of part numbers by those
+/// where an item has one and by its texts without that column (textKeys) where not.
+Parts NumberParts(const TBomFile& oldBom, const TBomFile& newBom, const std::vector<PartKeys>& keys,
+                  const ExtraColumnsByName& columns, std::size_t numberColumn, const std::vector<PartKeys>& textKeys)
+{
+    Parts parts;
+    parts.boms = {&oldBom, &newBom};
+    std::unordered_map<PartKey, std::size_t, PartKey::Hash> byTexts;  // part, or texts' number with part numbers
+    std::unordered_map<std::size_t, std::size_t> byTextsNumber;       // with part numbers: the part of texts
+    std::unordered_map<std::string_view, std::size_t> byNumber;
     for (std::uint32_t r = 0; r < 2; ++r) {
+        if (numberColumn != none) parts.numberField[r] = columns.FieldOf(r, numberColumn);
         parts.ofItem[r].reserve(parts.boms[r]->Items.size());
         for (const Item& item : parts.boms[r]->Items) {
-            PartKey key = keys[r].Of(item);
-            auto found = number.find(key);
-            if (found == number.end()) {
-                found = number.emplace(std::move(key), parts.all.size()).first;
-                parts.all.push_back({&item, r, 0, 0, {}, {}});
+            const auto numbered = [&](auto& map, auto key) {
+                const auto found = map.emplace(std::move(key), parts.all.size());
+                if (found.second) parts.all.push_back({&item, r, 0, 0, {}, {}});
+                return found.first->second;
+            };
+            std::size_t part = 0;
+            if (numberColumn == none) {
+                part = numbered(byTexts, keys[r].Of(item));
+            } else {
+                const std::size_t texts = byTexts.emplace(textKeys[r].Of(item), byTexts.size()).first->second;
+                parts.textOf[r].push_back(texts);
+                const std::string_view number = parts.NumberOf(r, item);
+                part = number.empty() ? numbered(byTextsNumber, texts) : numbered(byNumber, number);
             }
-            (r == 0 ? parts.all[found->second].oldQty : parts.all[found->second].newQty) += item.Qty;
-            parts.ofItem[r].push_back(found->second);
+            (r == 0 ? parts.all[part].oldQty : parts.all[part].newQty) += item.Qty;
+            parts.ofItem[r].push_back(part);
         }
     }
     return parts;
@@ -215,16 +272,17 @@ void FindChanges(const std::vector<Statement>& statements, std::size_t oldStatem
             warnings[r].push_back("warning: reference " + std::string(statements[i].ref) + " is stated more than once in " +
                                   std::string(paths[r]) + ": the comparison takes the first");
         }
-        if (item[0] == nullptr || item[1] == nullptr || parts.Of(0, item[0]) != parts.Of(1, item[1])) {
-            changes.push_back({statements[i].ref, item[0], item[1]});
-        }
+        const bool both = item[0] != nullptr && item[1] != nullptr;
+        if (!both || !parts.Same(item[0], item[1])) changes.push_back({statements[i].ref, item[0], item[1]});
+        // A reference leaves one part for another also when its texts alone tell them apart.
+        if (both && parts.Of(0, item[0]) == parts.Of(1, item[1])) continue;
+        if (item[0] != nullptr) parts.all[parts.Of(0, item[0])].removed.push_back(statements[i].ref);
+        if (item[1] != nullptr) parts.all[parts.Of(1, item[1])].added.push_back(statements[i].ref);
     }
     for (std::vector<std::string>& report : warnings) {
         result.Warnings.insert(result.Warnings.end(), report.begin(), report.end());
     }
     for (const ChangesTable::Change& change : changes) {
-        if (change.Old != nullptr) parts.all[parts.Of(0, change.Old)].removed.push_back(change.Ref);
-        if (change.New != nullptr) parts.all[parts.Of(1, change.New)].added.push_back(change.Ref);
         ++(change.New == nullptr ? result.Removed : change.Old == nullptr ? result.Added : result.Changed);
     }
 }
@@ -316,7 +374,7 @@ std::vector<const Part*> PartsToShow(const Parts& parts, const ExtraColumnsByNam
 }  // namespace
 
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
-                   std::string_view date, bool forWorkbook)
+                   std::string_view date, bool forWorkbook, std::string_view partNumber)
 {
     Comparison result;
     ExtraColumnsByName columns;
@@ -326,11 +384,15 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     // Shared with the by-part table, which makes a part's fields when its row is written.
     const auto keys = std::make_shared<const std::vector<PartKeys>>(
         std::vector<PartKeys>{PartKeys(columns, 0, shared), PartKeys(columns, 1, shared)});
-    Parts parts = NumberParts(oldBom, newBom, *keys);
+    const std::string_view paths[2] = {oldPath, newPath};
+    const std::size_t numberColumn = PartNumberColumn(columns, partNumber, paths, result.Warnings);
+    std::vector<std::size_t> texts;  // with part numbers, what tells items without one apart
+    std::copy_if(shared.begin(), shared.end(), std::back_inserter(texts), [&](std::size_t c) { return c != numberColumn; });
+    const std::vector<PartKeys> textKeys{PartKeys(columns, 0, texts), PartKeys(columns, 1, texts)};
+    Parts parts = NumberParts(oldBom, newBom, *keys, columns, numberColumn, textKeys);
 
     std::size_t oldStatements = 0;
     const std::vector<Statement> statements = SortedStatements(parts, oldStatements);
-    const std::string_view paths[2] = {oldPath, newPath};
     FindChanges(statements, oldStatements, parts, paths, result);
 
     AddHeaderBlock(result.Changes, oldPath, oldBom, newPath, newBom, date);
@@ -382,7 +444,7 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
 
     try {
         const std::string date = NowText();
-        const Comparison comparison = Compare(boms[0], oldPath, boms[1], newPath, date);
+        const Comparison comparison = Compare(boms[0], oldPath, boms[1], newPath, date, false, options.PartNumber);
         // "No differences" between a file and itself is true but not what was meant: the
         // user picked the same report twice, under two names or one.
         if (guard.Id(0) == guard.Id(1)) {
@@ -416,7 +478,7 @@ ComparisonRun CompareReports(const std::string& oldPath, const std::string& newP
             const std::string path = ComparisonWorkbookPath(newPath);
             write(path, true, [&] {
                 // A workbook's cell holds fewer references than a list's field: cut where needed.
-                const Comparison cut = Compare(boms[0], oldPath, boms[1], newPath, date, true);
+                const Comparison cut = Compare(boms[0], oldPath, boms[1], newPath, date, true, options.PartNumber);
                 std::vector<Undecoded> undecoded;
                 Result result = WriteWorkbook({&cut.Changes, &cut.Quantities},
                                               {{&boms[0], oldPath}, {&boms[1], newPath}}, path, options.Encoding,

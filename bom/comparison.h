@@ -89,9 +89,14 @@ struct Comparison {
 /// tables, report texts are of source 0 (old) and 1 (new). forWorkbook cuts an Added or
 /// Removed cell longer than a workbook cell holds (ReferencesCell), saying so in Cut.
 /// Quantities are summed as stated: a caller refuses negative ones first, as
-/// CompareReports does.
+/// CompareReports does. partNumber names a column (letter case ignored) of part numbers
+/// that both reports have: an item with one is then of the part of that number (one
+/// by-part row per number, whatever its texts), and a reference whose items both have one
+/// is changed exactly when the numbers differ; where either item has none, the texts
+/// decide as without it, that column aside. A report without that column is warned about
+/// and the parts are matched by their texts.
 Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomFile& newBom, std::string_view newPath,
-                   std::string_view date, bool forWorkbook = false);
+                   std::string_view date, bool forWorkbook = false, std::string_view partNumber = {});
 
 /// Where the comparison of two reports goes: beside the new report, its path without the
 /// extension of its file name, then "Diff.csv" / "Diff.txt" (by reference),
@@ -105,6 +110,7 @@ struct CompareOptions {
     std::string Delimiter = ",";
     bool Workbook = false;  ///< the workbook of both sheets
     std::string Encoding = DefaultCodePage();  ///< of a report that is not UTF-8, for the workbook
+    std::string PartNumber;  ///< the column of part numbers that matches parts (Compare), "" for none
 };
 
 /// What comparing two report files did, for a front end to show.

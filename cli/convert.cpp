@@ -21,7 +21,7 @@ const char* const usageLine =
     "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
     "                     [--fit-all] [--encoding NAME] [[--boards N] BOMFILE...]...\n"
     "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
-    "                     OLD.BOM NEW.BOM";
+    "                     [--part-number COLUMN] OLD.BOM NEW.BOM";
 
 const char* const helpText =
     "Converts BOM reports into list files beside them, as the Kelvo window does.\n"
@@ -38,6 +38,9 @@ const char* const helpText =
     "                     (<new>DiffCnt.csv or .txt), or with -x both as the sheets of\n"
     "                     <new>Diff.xlsx; the summary goes to stderr, and the exit\n"
     "                     status is 0 whatever the differences\n"
+    "      --part-number COLUMN\n"
+    "                     with --compare: match parts by the part numbers of that column\n"
+    "                     where both items have one\n"
     "      --encoding NAME\n"
     "                     the code page of reports that are not UTF-8, for the workbook\n"
     "                     (any name iconv knows: CP932, GBK, ...); by default the one\n"
@@ -78,10 +81,23 @@ struct Options {
     bool purchaseOptions = false;  // --boards, --spares, --spares-extra or --fit-all given
     PurchaseSettings purchase;
     bool listOptions = false;      // -a, -c, -t or -x given
+    std::string partNumber;        // the column of part numbers, "" for none
 };
 
 // The options of no short form, numbered past every character.
-enum LongOnly { Comma = 256, CompareOption, Encoding, PurchaseList, Boards, Spares, SparesExtra, FitAll, Help, Version };
+enum LongOnly {
+    Comma = 256,
+    CompareOption,
+    Encoding,
+    PurchaseList,
+    Boards,
+    Spares,
+    SparesExtra,
+    FitAll,
+    PartNumber,
+    Help,
+    Version
+};
 
 const option longOptions[] = {
     {"all-parts", no_argument, nullptr, 'a'},
@@ -96,6 +112,7 @@ const option longOptions[] = {
     {"spares", required_argument, nullptr, Spares},
     {"spares-extra", required_argument, nullptr, SparesExtra},
     {"fit-all", no_argument, nullptr, FitAll},
+    {"part-number", required_argument, nullptr, PartNumber},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -113,6 +130,7 @@ std::string ValueNeeded(int id)
     case PurchaseList: return "--purchase-list needs a file name";
     case Boards: return "--boards needs a whole number from 1 to 1000000";
     case Spares: return "--spares needs a percent from 0 to 1000 with at most two decimals";
+    case PartNumber: return "--part-number needs a column name";
     default: return "--spares-extra needs a whole number from 0 to 1000000";
     }
 }
@@ -156,6 +174,10 @@ std::optional<std::string> TakeOption(int id, const std::string& value, Options&
         break;
     case 'x': options.workbook = options.listOptions = true; break;
     case CompareOption: options.compare = true; break;
+    case PartNumber:
+        if (value.empty()) return ValueNeeded(id);
+        options.partNumber = value;
+        break;
     case Encoding:
         options.encoding = value;
         return EncodingProblem(value);
@@ -319,6 +341,7 @@ int Compare(const Options& options, std::ostream& out, std::ostream& err, const 
     compare.Delimiter = options.delimiter;
     compare.Workbook = options.workbook;
     compare.Encoding = options.encoding;
+    compare.PartNumber = options.partNumber;
     const ComparisonRun run = CompareReports(options.files[0], options.files[1], compare);
     for (const std::string& path : run.Written) out << path << '\n';
     for (const std::string& warning : run.Warnings) err << warning << '\n';
@@ -365,6 +388,7 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
         return PrintPurchaseOutcome(outcome, *options.purchaseList, out, err);
     }
     if (options.purchaseOptions) return usageError("--boards, --spares, --spares-extra and --fit-all need --purchase-list");
+    if (!options.partNumber.empty()) return usageError("--part-number needs --compare");
     if (options.workbook && options.delimiterChosen) return usageError("a workbook has no delimiter: -x with -t or --comma");
     if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
 

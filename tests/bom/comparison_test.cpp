@@ -21,11 +21,12 @@ struct Compared {
 
 class ComparisonTest : public testing::Test {
 protected:
-    Compared Run(const std::string& oldText, const std::string& newText)
+    Compared Run(const std::string& oldText, const std::string& newText, const std::string& partNumber = "")
     {
         EXPECT_FALSE(oldBom.Parse(oldText));
         EXPECT_FALSE(newBom.Parse(newText));
-        const Comparison comparison = Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new.BOM", "05/06/24 14:03:09");
+        const Comparison comparison =
+            Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new.BOM", "05/06/24 14:03:09", false, partNumber);
         Compared compared{Body(comparison.Changes), Body(comparison.Quantities), comparison.Summary(),
                           comparison.Warnings};
         return compared;
@@ -125,6 +126,50 @@ TEST_F(ComparisonTest, ByPartRowsPutTheSpellingsOfAPartTogetherWhateverTheirCase
                                 "C3,changed,10uF,10UF,c0805,c0805\r\n"
                                 "R1,changed,1K,1k,r0603,r0603\r\n"
                                 "R2,changed,Z,a,r0603,r0603\r\n");
+}
+
+TEST_F(ComparisonTest, PartNumbersMatchPartsWhereBothItemsHaveOne)
+{
+    const std::string headings = "Item\tQuantity\tReference\tPart\tMPN";
+    const Compared compared = Run(Report("1\t2\tR1,R2\t10k\tRC0603-10K\r\n"
+                                         "2\t1\tR3\t10k\tRC0603-10K\r\n"
+                                         "3\t1\tC1\t100n\r\n"
+                                         "4\t1\tU1\tLM358\tLM358DR\r\n",
+                                         headings),
+                                  Report("1\t2\tR1,R2\t10k\tRC0603-10K-1%\r\n"
+                                         "2\t1\tR3\t10K\tRC0603-10K\r\n"
+                                         "3\t1\tC1\t100nF\r\n"
+                                         "4\t1\tU1\tLM358\r\n",
+                                         headings),
+                                  "mpn");
+    // R1 and R2 got another number under the same value; R3 kept its number under another
+    // spelling; C1 and U1 have a number on one side at most, so their texts decide.
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old MPN,New MPN\r\n"
+                                "C1,changed,100n,100nF,,\r\n"
+                                "R1,changed,10k,10k,RC0603-10K,RC0603-10K-1%\r\n"
+                                "R2,changed,10k,10k,RC0603-10K,RC0603-10K-1%\r\n");
+    // One row per part number; U1 left the part of its number for the part of its texts.
+    EXPECT_EQ(compared.quantities, "Part,MPN,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "10k,RC0603-10K,3,1,-2,,\"R1,R2\"\r\n"
+                                   "10k,RC0603-10K-1%,0,2,2,\"R1,R2\",\r\n"
+                                   "100n,,1,0,-1,,C1\r\n"
+                                   "100nF,,0,1,1,C1,\r\n"
+                                   "LM358,,0,1,1,U1,\r\n"
+                                   "LM358,LM358DR,1,0,-1,,U1\r\n");
+    EXPECT_EQ(compared.summary, "0 added, 0 removed, 3 changed; 6 parts with another quantity");
+    EXPECT_TRUE(compared.warnings.empty());
+}
+
+TEST_F(ComparisonTest, APartNumberColumnAReportLacksMatchesByTheTexts)
+{
+    const Compared compared = Run(Report("1\t1\tR1\t10k\tRC0603-10K\r\n", "Item\tQuantity\tReference\tPart\tMPN"),
+                                  Report("1\t1\tR1\t10k\r\n"), "MPN");
+    EXPECT_EQ(compared.warnings, (std::vector<std::string>{
+                                     "warning: no column MPN in /pcb/new.BOM: parts are matched by their texts"}));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old MPN,New MPN\r\n");
+    EXPECT_EQ(Run(Report("1\t1\tR1\t10k\r\n"), Report("1\t1\tR1\t10k\r\n"), "MPN").warnings,
+              (std::vector<std::string>{
+                  "warning: no column MPN in /pcb/old.BOM nor in /pcb/new.BOM: parts are matched by their texts"}));
 }
 
 TEST_F(ComparisonTest, ExtraColumnsMatchedByNameAcrossTheRevisions)

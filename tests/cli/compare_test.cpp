@@ -171,6 +171,28 @@ TEST_F(CompareTest, AWideItemMakesNoOtherItemWide)
     EXPECT_NE(purchase.find("\r\n" + wideb + ",,1,1,0,1,b:X1\r\n"), std::string::npos);
 }
 
+TEST_F(CompareTest, PartsMatchedByAPartNumberColumn)
+{
+    // The footprint taken for a part number: R10's new value keeps it in its part.
+    const auto result = Run({"--compare", "--part-number=footprint", "old.BOM", "new.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "1 added, 0 removed, 0 changed; 2 parts with another quantity\n");
+    EXPECT_EQ(test::ListBody(List("newDiff.csv")), "Reference,Change,Old part,New part,Old Footprint,New Footprint\r\n"
+                                                   "C2,added,,100n,,0603\r\n");
+    EXPECT_EQ(test::ListBody(List("newDiffCnt.csv")), "Part,Footprint,Old qty,New qty,Difference,Added,Removed\r\n"
+                                                      "10k,0603,4,5,1,C2,\r\n"
+                                                      "M3 screw,,4,6,2,,\r\n");
+    const std::pair<std::vector<std::string>, std::string> wrong[] = {
+        {{"--part-number", "Footprint", "old.BOM"}, "--part-number needs --compare"},
+        {{"--compare", "--part-number=", "old.BOM", "new.BOM"}, "--part-number needs a column name"},
+    };
+    for (const auto& [args, problem] : wrong) {
+        const auto refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "kelvo-convert: " + problem);
+    }
+}
+
 TEST_F(CompareTest, UsageErrors)
 {
     const std::vector<std::string> cases[] = {
