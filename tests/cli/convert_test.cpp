@@ -179,7 +179,7 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         "       kelvo-convert --purchase-list FILE [--spares PERCENT] [--spares-extra N]\n"
         "                     [--fit-all] [--encoding NAME] [[--boards N] BOMFILE...]...\n"
         "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
-        "                     OLD.BOM NEW.BOM\n";
+        "                     [--part-number COLUMN] OLD.BOM NEW.BOM\n";
     std::vector<std::string> tooMany(101, "a.BOM");
     tooMany.insert(tooMany.begin(), {"--purchase-list", "p.csv"});
     const std::string noBoards = " applies to no BOM file: a count applies to the BOM files named after it, up to the next "
