@@ -99,14 +99,16 @@ void ChangesTable::Row(std::size_t i, std::vector<Cell>& cells) const
         return;
     }
     const auto markIfDiffer = [&cells](std::size_t oldCell) {
-        if (oldCell >= cells.size()) return;  // both empty
         if (oldCell + 1 == cells.size()) cells.push_back(Cell::Of(""));  // an old value, no new one
         if (cells[oldCell].Text == cells[oldCell + 1].Text) return;
         cells[oldCell].Marked = Cell::Mark::Changed;
         cells[oldCell + 1].Marked = Cell::Mark::Changed;
     };
     markIfDiffer(2);
-    for (const std::size_t c : SharedCell) markIfDiffer(c);
+    for (const std::size_t c : SharedCell) {
+        if (c >= cells.size()) break;  // in rising order: the rest are empty on both sides
+        markIfDiffer(c);
+    }
 }
 
 std::string Comparison::Summary() const

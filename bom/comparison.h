@@ -37,8 +37,8 @@ public:
     /// shows it: a row costs the fields its items have, however many columns it spans.
     std::vector<std::size_t> OldCell;
     std::vector<std::size_t> NewCell;
-    /// The cells of the old value of each extra column both reports have (the new value
-    /// is the next cell).
+    /// The cells of the old value of each extra column both reports have, in rising order
+    /// (the new value is the next cell).
     std::vector<std::size_t> SharedCell;
 
     std::size_t RowCount() const override { return Changes.size(); }
