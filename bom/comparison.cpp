@@ -94,6 +94,9 @@ void ChangesTable::Row(std::size_t i, std::vector<Cell>& cells) const
     show(change.Old, 2, OldCell, 0);
     show(change.New, 3, NewCell, 1);
     if (change.Old == nullptr || change.New == nullptr) {
+        // Marked through the old and new cells of its last column, however many columns
+        // follow: a row costs its own fields.
+        if (cells.size() % 2 == 1) cells.push_back(Cell::Of(""));
         const Cell::Mark mark = change.Old == nullptr ? Cell::Mark::Added : Cell::Mark::Removed;
         for (Cell& cell : cells) cell.Marked = mark;
         return;

@@ -43,8 +43,9 @@ public:
 
     std::size_t RowCount() const override { return Changes.size(); }
     /// The cells up to the last that is not empty: a list pads the row to its columns. An
-    /// added reference's cells are marked Added, a removed one's Removed; in a changed
-    /// row the old and new cells of the part and of each shared column that differ Changed.
+    /// added reference's cells are marked Added, a removed one's Removed (through the new
+    /// cell of its last old column); in a changed row the old and new cells of the part and
+    /// of each shared column that differ Changed.
     void Row(std::size_t i, std::vector<Cell>& cells) const override;
     bool Padded() const override { return true; }
     bool FitsEveryText() const override { return true; }

@@ -314,7 +314,7 @@ class WorkbookTest(unittest.TestCase):
                     [("Reference", None, False), ("Change", None, False), ("Old part", None, False),
                      ("New part", None, False), ("Old Footprint", None, False), ("New Footprint", None, False)],
                     [("C1", red, True), ("removed", red, True), ("100n", red, True), (None, red, True),
-                     ("c0603", red, True), (None, None, False)],
+                     ("c0603", red, True), (None, red, True)],
                     [("C2", green, False), ("added", green, False), (None, green, False), ("1u", green, False),
                      (None, green, False), ("c0805", green, False)],
                     [("R2", None, False), ("changed", None, False), ("10k", amber, False), ("22k", amber, False),
