@@ -243,6 +243,16 @@ TEST_F(ComparisonTest, IdenticalReportsGiveOnlyTheHeaderBlocksAndSaySo)
     EXPECT_EQ(comparison.Summary(), "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences");
 }
 
+TEST_F(ComparisonTest, OnlyAQuantityThatDiffersIsADifference)
+{
+    const Compared compared = Run(Report("1\t1\tR1\t10k\r\n2\t4\t\tM3 screw\r\n"),
+                                  Report("1\t1\tR1\t10k\r\n2\t6\t\tM3 screw\r\n"));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n");
+    EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "M3 screw,4,6,2,,\r\n");
+    EXPECT_EQ(compared.summary, "0 added, 0 removed, 0 changed; 1 part with another quantity");
+}
+
 TEST_F(ComparisonTest, AWorkbookCutsAnAddedOrRemovedCellAtTheLastWholeReferenceThatFits)
 {
     // Every reference renumbered, with one more: both cells pass what a workbook cell holds.

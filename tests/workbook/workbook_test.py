@@ -337,6 +337,19 @@ class WorkbookTest(unittest.TestCase):
                 self.assertEqual(book["Quantities"]["E7"].data_type, "n")
                 self.assertTrue(all(fill is None for row in quantities for i, (_, fill, _) in enumerate(row) if i != 4))
 
+    def test_comparison_texts_decode_by_the_report_they_come_from(self):
+        # The old report in CP1252, the new one in UTF-8: each title and part by its own rule.
+        old = b"OLD \xb5\r\nItem\tQuantity\tReference\tPart\r\n\r\n1\t1\tR1\t2\xb5\r\n"
+        new = "NEW \u00b5\r\nItem\tQuantity\tReference\tPart\r\n\r\n1\t1\tR1\t3\u00b5\r\n".encode()
+        result = self.compare(old, new)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        book = self.workbook("newDiff.xlsx")
+        for name in ("Changes", "Quantities"):
+            sheet = book[name]
+            self.assertEqual((sheet["C2"].value, sheet["C3"].value), ("OLD \u00b5", "NEW \u00b5"))
+        self.assertEqual([cell.value for cell in book["Changes"][7][:4]], ["R1", "changed", "2\u00b5", "3\u00b5"])
+        self.assertEqual([row[0].value for row in book["Quantities"].iter_rows(min_row=7)], ["2\u00b5", "3\u00b5"])
+
     def test_a_comparison_cell_of_more_references_than_a_workbook_cell_holds_is_cut(self):
         # Every reference renumbered, one more: the part's Added and Removed cells pass 32,767 characters.
         def report(prefix, count):
