@@ -82,5 +82,8 @@ public:
 std::string AllPartsPath(const std::string& bomPath, const std::string& delimiter);
 std::string PartsCountPath(const std::string& bomPath, const std::string& delimiter);
 std::string WorkbookPath(const std::string& bomPath);
+/// A list beside a report: its path without the extension of its file name, then list
+/// ("All", "Diff"...), then ".csv" for the delimiter "," and ".txt" for any other.
+std::string ListPath(const std::string& bomPath, const std::string& delimiter, std::string_view list);
 
 }  // namespace kelvo

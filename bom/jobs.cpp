@@ -86,30 +86,33 @@ TableMaker PurchaseMaker(const PurchaseSettings& settings, const std::string& pa
     };
 }
 
-/// The comparison's two tables, with the references stated twice and, for a workbook,
+/// The comparison's two tables, with the references listed twice and, for a workbook,
 /// the cells cut; a pair of names of one report is said first.
-Result MakeComparison(const JobInput& input, MadeTables& made)
+TableMaker ComparisonMaker(const std::string& partNumber)
 {
-    const std::string& oldPath = input.Reports[0].Path;
-    const std::string& newPath = input.Reports[1].Path;
-    // "No differences" between a file and itself is true but not what was meant: the
-    // user picked the same report twice, under two names or one.
-    // Its warnings name their reports in their texts.
-    if (input.SameAs[1] == 0) made.Warnings.push_back({"", "warning: " + oldPath + " and " + newPath + " are the same report"});
-    auto comparison = std::make_shared<Comparison>(
-        Compare(*input.Boms[0], oldPath, *input.Boms[1], newPath, input.Date, input.ForWorkbook));
-    // A reference listed twice is compared by its first: named as the purchase list names it.
-    for (std::size_t r = 0; r < 2; ++r) {
-        for (const RepeatedReference& repeat : RepeatedReferences(input.Boms[r]->Items)) {
-            made.Warnings.push_back({input.Reports[r].Path, RepeatedReferenceWarning(repeat)});
+    return [partNumber](const JobInput& input, MadeTables& made) -> Result {
+        const std::string& oldPath = input.Reports[0].Path;
+        const std::string& newPath = input.Reports[1].Path;
+        // "No differences" between a file and itself is true but not what was meant: the
+        // user picked the same report twice, under two names or one. Its warnings name
+        // their reports in their texts.
+        if (input.SameAs[1] == 0) made.Warnings.push_back({"", "warning: " + oldPath + " and " + newPath + " are the same report"});
+        // A reference listed twice is compared by its first: named as the purchase list names it.
+        for (std::size_t r = 0; r < 2; ++r) {
+            for (const RepeatedReference& repeat : RepeatedReferences(input.Boms[r]->Items)) {
+                made.Warnings.push_back({input.Reports[r].Path, RepeatedReferenceWarning(repeat)});
+            }
         }
-    }
-    for (const std::string& text : comparison->Cut) made.OutputWarnings.push_back({"", text});
-    made.Summary = comparison->Summary();
-    // The tables live in the comparison: each shares its ownership.
-    made.Tables.push_back(std::shared_ptr<const Table>(comparison, &comparison->Changes));
-    made.Tables.push_back(std::shared_ptr<const Table>(comparison, &comparison->Quantities));
-    return std::nullopt;
+        auto comparison = std::make_shared<Comparison>(
+            Compare(*input.Boms[0], oldPath, *input.Boms[1], newPath, input.Date, input.ForWorkbook, partNumber));
+        for (const std::string& text : comparison->Warnings) made.Warnings.push_back({"", text});
+        for (const std::string& text : comparison->Cut) made.OutputWarnings.push_back({"", text});
+        made.Summary = comparison->Summary();
+        // The tables live in the comparison: each shares its ownership.
+        made.Tables.push_back(std::shared_ptr<const Table>(comparison, &comparison->Changes));
+        made.Tables.push_back(std::shared_ptr<const Table>(comparison, &comparison->Quantities));
+        return std::nullopt;
+    };
 }
 
 }  // namespace
@@ -163,7 +166,7 @@ Job ComparisonJob(const std::string& oldPath, const std::string& newPath, const 
         job.Outputs.push_back({QuantitiesPath(newPath, options.Delimiter), options.Delimiter, 1});
     }
     if (options.Workbook) job.Outputs.push_back({ComparisonWorkbookPath(newPath), "", 0});
-    job.Make = MakeComparison;
+    job.Make = ComparisonMaker(options.PartNumber);
     return job;
 }
 

@@ -40,6 +40,7 @@ struct CompareOptions {
     std::string Delimiter = ",";
     bool Workbook = false;  ///< the workbook of both sheets
     std::string Encoding = DefaultCodePage();  ///< of a report that is not UTF-8, for the workbook
+    std::string PartNumber;  ///< the column of part numbers that matches parts (Compare), "" for none
 };
 
 /// The comparison of two reports (Compare), written beside the new one: the two lists

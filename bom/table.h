@@ -26,18 +26,36 @@ struct Cell {
         Date,    ///< the date-time line, in the character set of the user's locale
     };
 
+    /// How a workbook marks a cell of a row that shows a change; the delimited lists write
+    /// no marks.
+    enum class Mark : std::uint8_t {
+        None,
+        Added,    ///< green: a row of what only the new report has
+        Removed,  ///< red, struck through: a row of what only the old report has
+        Changed,  ///< amber: a cell whose old and new texts differ
+        Up,       ///< green: a quantity that grew
+        Down,     ///< red: a quantity that fell
+    };
+
     std::string_view Text;
     std::int64_t Number = 0;
     bool IsNumber = false;
     Origin From = Origin::Report;
+    Mark Marked = Mark::None;  // beside From, where the cell has room to spare
     std::uint32_t Source = 0;  ///< which report, for Origin::Report
 
     static Cell Of(std::string_view text, Origin from = Origin::Own, std::uint32_t source = 0)
     {
-        return {text, 0, false, from, source};
+        return {text, 0, false, from, Mark::None, source};
     }
     static Cell OfReport(std::string_view text, std::uint32_t source) { return Of(text, Origin::Report, source); }
-    static Cell OfNumber(std::int64_t number) { return {{}, number, true, Origin::Own, 0}; }
+    static Cell OfNumber(std::int64_t number) { return {{}, number, true, Origin::Own, Mark::None, 0}; }
+    Cell With(Mark mark) const
+    {
+        Cell marked = *this;
+        marked.Marked = mark;
+        return marked;
+    }
 };
 
 /// A table as every writer takes it: a header block of lines, an empty line, the column
@@ -71,6 +89,11 @@ public:
     /// How many columns from the left a workbook keeps in view however far its sheet
     /// scrolls right (the rows down to the column header row always stay).
     virtual std::size_t FrozenColumns() const { return 0; }
+    /// Whether a workbook makes each column as wide as its longest text, the header block's
+    /// included but for each block line's last (which spills into the empty cells beside
+    /// it), up to the 255 characters a sheet allows; else as wide as its heading and its
+    /// rows' texts, up to 60, as the lists' workbook has it.
+    virtual bool FitsEveryText() const { return false; }
 };
 
 /// The references of a cell, comma-separated. For a workbook, whose cells hold 32,767
@@ -137,7 +160,9 @@ public:
     void AddMade(std::size_t n, std::function<void(std::vector<Cell>& cells, std::size_t at)> make);
     /// A text copied into the table.
     void AddText(std::string text, Cell::Origin from = Cell::Origin::Own, std::uint32_t source = 0);
-    void AddNumber(std::int64_t number) { Add(Cell::OfNumber(number)); }
+    void AddNumber(std::int64_t number, Cell::Mark mark = Cell::Mark::None) { Add(Cell::OfNumber(number).With(mark)); }
+    /// Makes FitsEveryText true.
+    void FitEveryText() { fitsEveryText_ = true; }
 
     std::string Name() const override { return name_; }
     std::size_t BlockLines() const override { return block_.size(); }
@@ -148,6 +173,7 @@ public:
     void Row(std::size_t i, std::vector<Cell>& cells) const override;
     std::size_t FrozenColumns() const override { return frozenColumns_; }
     void FreezeColumns(std::size_t n) { frozenColumns_ = n; }
+    bool FitsEveryText() const override { return fitsEveryText_; }
 
 private:
     // Copied texts live in a deque: adding one never moves another.
@@ -167,6 +193,7 @@ private:
     std::vector<Made> made_;  // in row order
     std::deque<std::string> kept_;
     std::size_t frozenColumns_ = 0;
+    bool fitsEveryText_ = false;
 };
 
 /// A heading as spreadsheets compare headings, and search and filter texts: ASCII letters

@@ -130,12 +130,12 @@ private:
     Out out_;
 };
 
-std::string ListPath(const std::string& bomPath, const std::string& delimiter, const char* list)
-{
-    return BaseName(bomPath) + list + (delimiter == "," ? ".csv" : ".txt");
-}
-
 }  // namespace
+
+std::string ListPath(const std::string& bomPath, const std::string& delimiter, std::string_view list)
+{
+    return BaseName(bomPath) + std::string(list) + (delimiter == "," ? ".csv" : ".txt");
+}
 
 std::string AllPartsPath(const std::string& bomPath, const std::string& delimiter)
 {

@@ -53,23 +53,10 @@ public:
         }
         // The column header row follows the header block and an empty row, or comes first.
         const auto headerRow = static_cast<lxw_row_t>(table.BlockLines() == 0 ? 0 : table.BlockLines() + 1);
-        const std::size_t columnCount = table.ColumnCount();
-        const auto columns = static_cast<lxw_col_t>(columnCount);
-        std::vector<Cell> cells;
-        // A column as wide as its longest text, within reason; set before any row is written.
-        std::vector<std::size_t> widths(columnCount);
-        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = Utf8Characters(table.Column(c).Text);
-        for (std::size_t i = 0; i < table.RowCount(); ++i) {
-            table.Row(i, cells);
-            for (std::size_t c = 0; c < cells.size() && c < columnCount; ++c) {
-                if (!cells[c].IsNumber) widths[c] = std::max(widths[c], Utf8Characters(cells[c].Text));
-            }
-        }
-        for (lxw_col_t c = 0; c < columns; ++c) {
-            Check(worksheet_set_column(sheet, c, c, std::clamp<double>(widths[c] + 2, 6, 60), nullptr));
-        }
+        const auto columns = static_cast<lxw_col_t>(table.ColumnCount());
+        SetWidths(sheet, table);
         worksheet_freeze_panes(sheet, headerRow + 1,
-                               static_cast<lxw_col_t>(std::min<std::size_t>(table.FrozenColumns(), columnCount)));
+                               static_cast<lxw_col_t>(std::min<std::size_t>(table.FrozenColumns(), table.ColumnCount())));
         if (columns > 0) {
             Check(worksheet_autofilter(sheet, headerRow, 0, static_cast<lxw_row_t>(headerRow + table.RowCount()),
                                        static_cast<lxw_col_t>(columns - 1)));
@@ -77,33 +64,24 @@ public:
 
         // The rows that hold a cell (an empty text is none), the last as a sheet numbers it.
         SheetWritten written{name, 0, 0};
-        const auto row = [&](lxw_row_t r, const std::vector<Cell>& cells, lxw_format* format) {
-            bool any = false;
-            for (lxw_col_t c = 0; c < cells.size() && c < Table::MaxColumns; ++c) {
-                if (cells[c].IsNumber) {
-                    Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), format));
-                    any = true;
-                } else if (!cells[c].Text.empty() || format != nullptr) {
-                    // An empty text writes nothing: thousands of empty columns cost no decoding.
-                    any = Text(sheet, r, c, text.Of(cells[c]), format) || any;
-                }
-            }
-            if (any) {
+        std::vector<Cell> cells;
+        const auto row = [&](lxw_row_t r, bool heading) {
+            if (WriteRow(sheet, r, cells, heading, text)) {
                 ++written.rows;
                 written.lastRow = static_cast<std::int64_t>(r) + 1;
             }
         };
         for (std::size_t line = 0; line < table.BlockLines(); ++line) {
             table.Block(line, cells);
-            row(static_cast<lxw_row_t>(line), cells, nullptr);
+            row(static_cast<lxw_row_t>(line), false);
         }
         cells.clear();
-        for (std::size_t c = 0; c < columnCount; ++c) cells.push_back(table.Column(c));
-        row(headerRow, cells, bold_);
+        for (std::size_t c = 0; c < table.ColumnCount(); ++c) cells.push_back(table.Column(c));
+        row(headerRow, true);
         lxw_row_t r = headerRow + 1;
         for (std::size_t i = 0; i < table.RowCount(); ++i, ++r) {
             table.Row(i, cells);
-            row(r, cells, nullptr);
+            row(r, false);
         }
         written_.push_back(std::move(written));
     }
@@ -122,6 +100,78 @@ public:
     int SheetError() const override { return sheetError_; }
 
 private:
+    /// Each column as wide as its longest text, within reason (Table::FitsEveryText); set
+    /// before any row is written.
+    void SetWidths(lxw_worksheet* sheet, const Table& table)
+    {
+        const std::size_t columnCount = table.ColumnCount();
+        std::vector<std::size_t> widths(columnCount);
+        std::vector<Cell> cells;
+        const auto widen = [&](std::size_t count) {
+            for (std::size_t c = 0; c < count && c < columnCount; ++c) {
+                if (!cells[c].IsNumber) widths[c] = std::max(widths[c], Utf8Characters(cells[c].Text));
+            }
+        };
+        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = Utf8Characters(table.Column(c).Text);
+        for (std::size_t i = 0; i < table.RowCount(); ++i) {
+            table.Row(i, cells);
+            widen(cells.size());
+        }
+        double widest = 60;
+        if (table.FitsEveryText()) {
+            widest = 255;  // the most a sheet allows
+            for (std::size_t line = 0; line < table.BlockLines(); ++line) {
+                table.Block(line, cells);
+                if (!cells.empty()) widen(cells.size() - 1);
+            }
+        }
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            Check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                       std::clamp<double>(static_cast<double>(widths[c]) + 2, 6, widest), nullptr));
+        }
+    }
+
+    /// Writes a row's cells, a heading's bold, each marked one in its mark's format; false
+    /// when the row holds nothing (empty texts are not written unless marked).
+    bool WriteRow(lxw_worksheet* sheet, lxw_row_t r, const std::vector<Cell>& cells, bool heading, CellTexts& text)
+    {
+        bool any = false;
+        for (lxw_col_t c = 0; c < cells.size() && c < Table::MaxColumns; ++c) {
+            lxw_format* format = heading ? bold_ : FormatOf(cells[c].Marked);
+            if (cells[c].IsNumber) {
+                Check(worksheet_write_number(sheet, r, c, static_cast<double>(cells[c].Number), format));
+                any = true;
+            } else if (!cells[c].Text.empty() || format != nullptr) {
+                // An empty text writes nothing: thousands of empty columns cost no decoding.
+                any = Text(sheet, r, c, text.Of(cells[c]), format) || any;
+            }
+        }
+        return any;
+    }
+
+    /// The format of a mark, made when first used: a workbook without marks holds none.
+    lxw_format* FormatOf(Cell::Mark mark)
+    {
+        if (mark == Cell::Mark::None) return nullptr;
+        lxw_format*& format = marks_[static_cast<std::size_t>(mark)];
+        if (format != nullptr) return format;
+        format = workbook_add_format(book_);
+        if (format == nullptr) return nullptr;
+        // The fills of the spreadsheet programs' own "good", "bad" and "neutral" styles.
+        switch (mark) {
+        case Cell::Mark::Added:
+        case Cell::Mark::Up: format_set_bg_color(format, 0xC6EFCE); break;
+        case Cell::Mark::Removed:
+            format_set_font_strikeout(format);
+            format_set_bg_color(format, 0xFFC7CE);
+            break;
+        case Cell::Mark::Down: format_set_bg_color(format, 0xFFC7CE); break;
+        case Cell::Mark::Changed: format_set_bg_color(format, 0xFFEB9C); break;
+        case Cell::Mark::None: break;
+        }
+        return format;
+    }
+
     /// Writes a text cell; false when there is nothing to write (an empty text unformatted).
     bool Text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::string& text, lxw_format* format)
     {
@@ -140,6 +190,7 @@ private:
 
     lxw_workbook* book_ = nullptr;
     lxw_format* bold_ = nullptr;
+    lxw_format* marks_[6] = {};  // by Cell::Mark
     lxw_error error_ = LXW_NO_ERROR;
     int sheetError_ = 0;
     std::vector<SheetWritten> written_;

@@ -23,7 +23,7 @@ const char* const usageLine =
     "                     [--fit-all] [--plain] [--part-number COLUMN] [--encoding NAME]\n"
     "                     [[--boards N] BOMFILE...]...\n"
     "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
-    "                     OLD.BOM NEW.BOM";
+    "                     [--part-number COLUMN] OLD.BOM NEW.BOM";
 
 const char* const helpText =
     "Converts BOM reports into list files beside them, as the Kelvo window does.\n"
@@ -61,7 +61,9 @@ const char* const helpText =
     "      --part-number COLUMN\n"
     "                     the column (its heading, letter case ignored) that holds the\n"
     "                     manufacturer part number: items that state one are one part\n"
-    "                     per number across the BOM files, whatever their part texts\n"
+    "                     per number across the BOM files, whatever their part texts;\n"
+    "                     with --compare, parts are matched by it where both items of\n"
+    "                     a reference have one\n"
     "      --help         show this help and exit\n"
     "      --version      show the program's name and version and exit\n"
     "\n"
@@ -84,7 +86,7 @@ struct Options {
     std::optional<std::string> pendingBoards;  // a --boards no file has followed yet, as given
     std::optional<std::string> idleBoards;     // the first --boards that applies to no file
     bool purchaseOptions = false;  // --boards, --spares, --spares-extra, --fit-all or --plain given
-    std::optional<std::string> partNumber;  // --part-number: a purchase list's, later a comparison's too
+    std::optional<std::string> partNumber;  // --part-number: a purchase list's or a comparison's
     PurchaseSettings purchase;
     bool listOptions = false;      // -a, -c, -t or -x given
 };
@@ -168,6 +170,10 @@ std::optional<std::string> TakeOption(int id, const std::string& value, Options&
         break;
     case 'x': options.workbook = options.listOptions = true; break;
     case CompareOption: options.compare = true; break;
+    case PartNumber:
+        if (value.empty()) return ValueNeeded(id);
+        options.partNumber = value;
+        break;
     case Encoding:
         options.encoding = value;
         return EncodingProblem(value);
@@ -205,10 +211,6 @@ std::optional<std::string> TakeOption(int id, const std::string& value, Options&
         break;
     case FitAll: options.purchase.FitAll = options.purchaseOptions = true; break;
     case Plain: options.purchase.Plain = options.purchaseOptions = true; break;
-    case PartNumber:
-        if (value.empty()) return ValueNeeded(id);
-        options.partNumber = value;
-        break;
     }
     return std::nullopt;
 }
@@ -337,7 +339,6 @@ std::optional<std::string> JobsOf(Options& options, std::vector<Job>& jobs)
             return "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra, --fit-all or "
                    "--plain";
         }
-        if (options.partNumber) return "--compare takes no --part-number";
         if (options.workbook && options.delimiterChosen) return "a workbook has no delimiter: -x with -t or --comma";
         if (options.allParts || options.partsCount) return "--compare writes no lists of one report: -a or -c";
         if (options.files.size() != 2) return "--compare takes two BOM files, the old one then the new one";
@@ -346,14 +347,14 @@ std::optional<std::string> JobsOf(Options& options, std::vector<Job>& jobs)
         compare.Delimiter = options.delimiter;
         compare.Workbook = options.workbook;
         compare.Encoding = options.encoding;
+        compare.PartNumber = options.partNumber.value_or("");
         jobs.push_back(ComparisonJob(options.files[0], options.files[1], compare));
         return std::nullopt;
     }
     if (options.files.empty()) return "no BOM file named";
     if (options.purchaseList) return PurchaseJobOf(options, jobs);
-    if (options.purchaseOptions || options.partNumber) {
-        return "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list";
-    }
+    if (options.purchaseOptions) return "--boards, --spares, --spares-extra, --fit-all and --plain need --purchase-list";
+    if (options.partNumber) return "--part-number needs --purchase-list or --compare";
     if (options.workbook && options.delimiterChosen) return "a workbook has no delimiter: -x with -t or --comma";
     if (!options.allParts && !options.partsCount) options.allParts = options.partsCount = true;
     ConvertOptions convert;

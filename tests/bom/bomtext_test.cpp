@@ -51,6 +51,47 @@ TEST(NaturalLess, DigitRunsByValueOtherBytesByValueShorterFirst)
     }
 }
 
+TEST(NaturalLess, RunsOfHundredsOfDigitsByTheirLength)
+{
+    // Past 254 digits a run's length takes five bytes of the key instead of one.
+    const std::vector<std::string> ordered = {
+        "R" + std::string(254, '9'),
+        "R1" + std::string(254, '0'),
+        "R1" + std::string(254, '0') + "A",
+        "R2" + std::string(254, '0'),
+        "R1" + std::string(255, '0'),
+        "R1" + std::string(256 * 256, '0'),
+    };
+    for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+        EXPECT_TRUE(NaturalLess(ordered[i], ordered[i + 1])) << i;
+        EXPECT_FALSE(NaturalLess(ordered[i + 1], ordered[i])) << i;
+    }
+}
+
+TEST(NaturalCompareFolded, AsNaturalLessWithAsciiLettersInLowerCase)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"100uF", "100UF", 0},
+        {"R01", "r1", 0},   // leading zeros aside too
+        {"a", "B", -1},
+        {"C2", "c10", -1},  // digit runs by value
+        {"Z", "a", 1},
+        {"[", "A", -1},     // 'A' compares as 'a', after '['
+        {"\xc3\x89", "\xc3\xa9", -1},  // only ASCII letters fold
+        {"10k", "10k ", -1},
+    };
+    for (const auto& c : cases) {
+        const int order = NaturalCompareFolded(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign) << c.a << " vs " << c.b;
+        const int reverse = NaturalCompareFolded(c.b, c.a);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << c.b << " vs " << c.a;
+    }
+}
+
 TEST(BaseName, CutsTheFileNamesExtensionOnly)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -2,6 +2,8 @@
 
 #include "bomtext.h"
 #include "comparison.h"
+#include "jobs.h"
+#include "paths.h"
 #include "writers.h"
 
 #include "bomtest.h"
@@ -21,11 +23,12 @@ struct Compared {
 
 class ComparisonTest : public testing::Test {
 protected:
-    Compared Run(const std::string& oldText, const std::string& newText)
+    Compared Run(const std::string& oldText, const std::string& newText, const std::string& partNumber = "")
     {
         EXPECT_FALSE(oldBom.Parse(oldText));
         EXPECT_FALSE(newBom.Parse(newText));
-        const Comparison comparison = Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new.BOM", "05/06/24 14:03:09");
+        const Comparison comparison =
+            Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new.BOM", "05/06/24 14:03:09", false, partNumber);
         Compared compared{Body(comparison.Changes), Body(comparison.Quantities), comparison.Summary(),
                           comparison.Warnings};
         return compared;
@@ -85,13 +88,90 @@ TEST_F(ComparisonTest, ByPartQuantityDifferencesWithReferencesThatMovedAndItemsW
                                 "C9,added,,100n\r\n"
                                 "C10,added,,100n\r\n"
                                 "R2,changed,10k,4k7\r\n");
-    // Parts in the order they first appear, old report first; new minus old, no plus sign.
+    // Parts in natural order of their text; new minus old, no plus sign.
     EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
-                                   "10k,2,1,-1,,R2\r\n"
                                    "4k7,1,2,1,R2,\r\n"
-                                   "M3 screw,4,6,2,,\r\n"
-                                   "100n,0,2,2,\"C9,C10\",\r\n");
+                                   "10k,2,1,-1,,R2\r\n"
+                                   "100n,0,2,2,\"C9,C10\",\r\n"
+                                   "M3 screw,4,6,2,,\r\n");
     EXPECT_EQ(compared.summary, "2 added, 0 removed, 1 changed; 4 parts with another quantity");
+}
+
+TEST_F(ComparisonTest, ByPartRowsPutTheSpellingsOfAPartTogetherWhateverTheirCase)
+{
+    // Old-only and new-only parts interleave: by the part text with letter case ignored,
+    // digit runs by value, then by the shared field, then by the exact text.
+    const std::string headings = "Item\tQuantity\tReference\tPart\tFootprint";
+    const Compared compared = Run(Report("1\t2\tC1,C2\t100uf/16V\tCD4\r\n"
+                                         "2\t1\tC3\t10uF\tc0805\r\n"
+                                         "3\t1\tR1\t1K\tr0603\r\n"
+                                         "4\t1\tR2\tZ\tr0603\r\n",
+                                         headings),
+                                  Report("1\t2\tC1,C2\t100uf/16V\tc7343\r\n"
+                                         "2\t1\tC3\t10UF\tc0805\r\n"
+                                         "3\t1\tR1\t1k\tr0603\r\n"
+                                         "4\t1\tR2\ta\tr0603\r\n",
+                                         headings));
+    EXPECT_EQ(compared.quantities, "Part,Footprint,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "1K,r0603,1,0,-1,,R1\r\n"
+                                   "1k,r0603,0,1,1,R1,\r\n"
+                                   "10UF,c0805,0,1,1,C3,\r\n"
+                                   "10uF,c0805,1,0,-1,,C3\r\n"
+                                   "100uf/16V,c7343,0,2,2,\"C1,C2\",\r\n"
+                                   "100uf/16V,CD4,2,0,-2,,\"C1,C2\"\r\n"
+                                   "a,r0603,0,1,1,R2,\r\n"
+                                   "Z,r0603,1,0,-1,,R2\r\n");
+    // By reference the order stays the natural order of the reference.
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old Footprint,New Footprint\r\n"
+                                "C1,changed,100uf/16V,100uf/16V,CD4,c7343\r\n"
+                                "C2,changed,100uf/16V,100uf/16V,CD4,c7343\r\n"
+                                "C3,changed,10uF,10UF,c0805,c0805\r\n"
+                                "R1,changed,1K,1k,r0603,r0603\r\n"
+                                "R2,changed,Z,a,r0603,r0603\r\n");
+}
+
+TEST_F(ComparisonTest, PartNumbersMatchPartsWhereBothItemsHaveOne)
+{
+    const std::string headings = "Item\tQuantity\tReference\tPart\tMPN";
+    const Compared compared = Run(Report("1\t2\tR1,R2\t10k\tRC0603-10K\r\n"
+                                         "2\t1\tR3\t10k\tRC0603-10K\r\n"
+                                         "3\t1\tC1\t100n\r\n"
+                                         "4\t1\tU1\tLM358\tLM358DR\r\n",
+                                         headings),
+                                  Report("1\t2\tR1,R2\t10k\tRC0603-10K-1%\r\n"
+                                         "2\t1\tR3\t10K\tRC0603-10K\r\n"
+                                         "3\t1\tC1\t100nF\r\n"
+                                         "4\t1\tU1\tLM358\r\n",
+                                         headings),
+                                  "mpn");
+    // R1 and R2 got another number under the same value; R3 kept its number under another
+    // spelling; C1 and U1 have a number on one side at most, so their texts decide.
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old MPN,New MPN\r\n"
+                                "C1,changed,100n,100nF,,\r\n"
+                                "R1,changed,10k,10k,RC0603-10K,RC0603-10K-1%\r\n"
+                                "R2,changed,10k,10k,RC0603-10K,RC0603-10K-1%\r\n");
+    // One row per part number; U1 left the part of its number for the part of its texts.
+    EXPECT_EQ(compared.quantities, "Part,MPN,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "10k,RC0603-10K,3,1,-2,,\"R1,R2\"\r\n"
+                                   "10k,RC0603-10K-1%,0,2,2,\"R1,R2\",\r\n"
+                                   "100n,,1,0,-1,,C1\r\n"
+                                   "100nF,,0,1,1,C1,\r\n"
+                                   "LM358,,0,1,1,U1,\r\n"
+                                   "LM358,LM358DR,1,0,-1,,U1\r\n");
+    EXPECT_EQ(compared.summary, "0 added, 0 removed, 3 changed; 6 parts with another quantity");
+    EXPECT_TRUE(compared.warnings.empty());
+}
+
+TEST_F(ComparisonTest, APartNumberColumnAReportLacksMatchesByTheTexts)
+{
+    const Compared compared = Run(Report("1\t1\tR1\t10k\tRC0603-10K\r\n", "Item\tQuantity\tReference\tPart\tMPN"),
+                                  Report("1\t1\tR1\t10k\r\n"), "MPN");
+    EXPECT_EQ(compared.warnings, (std::vector<std::string>{
+                                     "warning: no column MPN in /pcb/new.BOM: parts are matched by their texts"}));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old MPN,New MPN\r\n");
+    EXPECT_EQ(Run(Report("1\t1\tR1\t10k\r\n"), Report("1\t1\tR1\t10k\r\n"), "MPN").warnings,
+              (std::vector<std::string>{
+                  "warning: no column MPN in /pcb/old.BOM nor in /pcb/new.BOM: parts are matched by their texts"}));
 }
 
 TEST_F(ComparisonTest, ExtraColumnsMatchedByNameAcrossTheRevisions)
@@ -136,16 +216,28 @@ TEST_F(ComparisonTest, AReferenceStatedTwiceIsWarnedAboutAndComparedByItsFirst)
                                   Report("1\t1\tR1\t10k\r\n"
                                          "2\t1\tR2\t22k\r\n"
                                          "3\t1\tR2\t1k\r\n"));
-    EXPECT_EQ(compared.warnings,
-              (std::vector<std::string>{
-                  "warning: reference R1 is stated more than once in /pcb/old.BOM: the comparison takes the first",
-                  "warning: reference R2 is stated more than once in /pcb/new.BOM: the comparison takes the first"}));
+    EXPECT_EQ(compared.warnings, std::vector<std::string>());  // the job says it, as for every job
     EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n"
                                 "R2,changed,10k,22k\r\n");
     // Quantities are what the items state, duplicates or not.
     EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
-                                   "10k,3,1,-2,,R2\r\n"
-                                   "1k,0,1,1,,\r\n");
+                                   "1k,0,1,1,,\r\n"
+                                   "10k,3,1,-2,,R2\r\n");
+}
+
+// The comparison job names every repeat under its report, in the purchase list's words.
+TEST(ComparisonJobTest, EachReferenceListedAgainIsWarnedAboutUnderItsReport)
+{
+    test::TempDir dir;
+    test::WriteBytes(dir / "old.BOM", "OLD\r\n1\t2\tR1,R1\t10k\r\n2\t1\tR1\t22k\r\n");
+    test::WriteBytes(dir / "new.BOM", "NEW\r\n1\t1\tR1\t10k\r\n2\t1\tR2\t22k\r\n3\t1\tR2\t1k\r\n");
+    const test::JobOutcome outcome = test::RunJobs({ComparisonJob(dir / "old.BOM", dir / "new.BOM", CompareOptions())});
+    std::vector<std::string> warnings;
+    for (const Warning& warning : outcome.Warnings) warnings.push_back(ExtractFileName(warning.Report) + ": " + warning.Text);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"old.BOM: warning: reference R1 of item 1 is listed in item 1 too",
+                                                  "old.BOM: warning: reference R1 of item 2 is listed in item 1 too",
+                                                  "new.BOM: warning: reference R2 of item 3 is listed in item 2 too"}));
+    EXPECT_TRUE(outcome.Ok);
 }
 
 TEST_F(ComparisonTest, IdenticalReportsGiveOnlyTheHeaderBlocksAndSaySo)
@@ -156,13 +248,23 @@ TEST_F(ComparisonTest, IdenticalReportsGiveOnlyTheHeaderBlocksAndSaySo)
     ASSERT_FALSE(newBom.Parse(Report("1\t4\t\tM3 screw\r\n2\t1\tR2\t10k\r\n3\t1\tR1\t10k\r\n")));
     const Comparison comparison = Compare(oldBom, "/pcb/old.BOM", newBom, "/pcb/new, rev B.BOM", "05/06/24 14:03:09");
     EXPECT_EQ(Format(comparison.Changes), "Comparison\r\n"
-                                          "/pcb/old.BOM,AMP BOARD\r\n"
-                                          "\"/pcb/new, rev B.BOM\",AMP BOARD\r\n"
+                                          "Old,/pcb/old.BOM,AMP BOARD\r\n"
+                                          "New,\"/pcb/new, rev B.BOM\",AMP BOARD\r\n"
                                           "05/06/24 14:03:09\r\n"
                                           "\r\n"
                                           "Reference,Change,Old part,New part\r\n");
     EXPECT_EQ(test::ListBody(Format(comparison.Quantities)), "Part,Old qty,New qty,Difference,Added,Removed\r\n");
     EXPECT_EQ(comparison.Summary(), "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences");
+}
+
+TEST_F(ComparisonTest, OnlyAQuantityThatDiffersIsADifference)
+{
+    const Compared compared = Run(Report("1\t1\tR1\t10k\r\n2\t4\t\tM3 screw\r\n"),
+                                  Report("1\t1\tR1\t10k\r\n2\t6\t\tM3 screw\r\n"));
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n");
+    EXPECT_EQ(compared.quantities, "Part,Old qty,New qty,Difference,Added,Removed\r\n"
+                                   "M3 screw,4,6,2,,\r\n");
+    EXPECT_EQ(compared.summary, "0 added, 0 removed, 0 changed; 1 part with another quantity");
 }
 
 TEST_F(ComparisonTest, AWorkbookCutsAnAddedOrRemovedCellAtTheLastWholeReferenceThatFits)

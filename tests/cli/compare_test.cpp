@@ -51,16 +51,16 @@ TEST_F(CompareTest, WritesBothListsBesideTheNewReportAndTheSummaryOnStderr)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "newDiff.csv\nnewDiffCnt.csv\n");
     EXPECT_EQ(result.err, "1 added, 0 removed, 1 changed; 4 parts with another quantity\n");
-    EXPECT_EQ(List("newDiff.csv"), "Comparison\r\nold.BOM,AMP REV1\r\nnew.BOM,AMP REV2\r\n<now>\r\n\r\n"
+    EXPECT_EQ(List("newDiff.csv"), "Comparison\r\nOld,old.BOM,AMP REV1\r\nNew,new.BOM,AMP REV2\r\n<now>\r\n\r\n"
                                    "Reference,Change,Old part,New part,Old Footprint,New Footprint\r\n"
                                    "C2,added,,100n,,0603\r\n"
                                    "R10,changed,10k,22k,0603,0603\r\n");
-    EXPECT_EQ(List("newDiffCnt.csv"), "Comparison\r\nold.BOM,AMP REV1\r\nnew.BOM,AMP REV2\r\n<now>\r\n\r\n"
+    EXPECT_EQ(List("newDiffCnt.csv"), "Comparison\r\nOld,old.BOM,AMP REV1\r\nNew,new.BOM,AMP REV2\r\n<now>\r\n\r\n"
                                       "Part,Footprint,Old qty,New qty,Difference,Added,Removed\r\n"
                                       "10k,0603,3,2,-1,,R10\r\n"
+                                      "22k,0603,0,1,1,R10,\r\n"
                                       "100n,0603,1,2,1,C2,\r\n"
-                                      "M3 screw,,4,6,2,,\r\n"
-                                      "22k,0603,0,1,1,R10,\r\n");
+                                      "M3 screw,,4,6,2,,\r\n");
 }
 
 TEST_F(CompareTest, TheExampleBoardsTwoRevisions)
@@ -73,20 +73,20 @@ TEST_F(CompareTest, TheExampleBoardsTwoRevisions)
     EXPECT_EQ(result.out, "amp2Diff.csv\namp2DiffCnt.csv\n");
     EXPECT_EQ(result.err, "1 added, 0 removed, 2 changed; 6 parts with another quantity\n");
     const std::string block = "Comparison\r\n"
-                              "amp.BOM,AMP BOARD         Revised: Monday  May 06  2024\r\n"
-                              "amp2.BOM,AMP BOARD         Revised: Monday  December 14  2026\r\n"
+                              "Old,amp.BOM,AMP BOARD         Revised: Monday  May 06  2024\r\n"
+                              "New,amp2.BOM,AMP BOARD         Revised: Monday  December 14  2026\r\n"
                               "<now>\r\n\r\n";
     EXPECT_EQ(List("amp2Diff.csv"), block + "Reference,Change,Old part,New part\r\n"
                                             "C5,changed,100nF,10uF\r\n"
                                             "R16,changed,4.7k,4.99k\r\n"
                                             "U2,added,,TL072\r\n");
     EXPECT_EQ(List("amp2DiffCnt.csv"), block + "Part,Old qty,New qty,Difference,Added,Removed\r\n"
-                                               "100nF,3,2,-1,,C5\r\n"
-                                               "10uF,2,3,1,C5,\r\n"
                                                "4.7k,2,1,-1,,R16\r\n"
                                                "4.99k,0,1,1,R16,\r\n"
-                                               "TL072,0,1,1,U2,\r\n"
-                                               "M3 screw,0,4,4,,\r\n");
+                                               "10uF,2,3,1,C5,\r\n"
+                                               "100nF,3,2,-1,,C5\r\n"
+                                               "M3 screw,0,4,4,,\r\n"
+                                               "TL072,0,1,1,U2,\r\n");
 }
 
 TEST_F(CompareTest, OptionsAnywhereAndTheTabDelimiter)
@@ -94,7 +94,7 @@ TEST_F(CompareTest, OptionsAnywhereAndTheTabDelimiter)
     const auto result = Run({"-t", "old.BOM", "--compare", "new.BOM"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "newDiff.txt\nnewDiffCnt.txt\n");
-    EXPECT_EQ(List("newDiff.txt"), "Comparison\r\nold.BOM\tAMP REV1\r\nnew.BOM\tAMP REV2\r\n<now>\r\n\r\n"
+    EXPECT_EQ(List("newDiff.txt"), "Comparison\r\nOld\told.BOM\tAMP REV1\r\nNew\tnew.BOM\tAMP REV2\r\n<now>\r\n\r\n"
                                    "Reference\tChange\tOld part\tNew part\tOld Footprint\tNew Footprint\r\n"
                                    "C2\tadded\t\t100n\t\t0603\r\n"
                                    "R10\tchanged\t10k\t22k\t0603\t0603\r\n");
@@ -169,6 +169,28 @@ TEST_F(CompareTest, AWideItemMakesNoOtherItemWide)
     std::string wideb = "wideb";
     for (int f = 0; f < 2000; ++f) wideb += ",v";
     EXPECT_NE(purchase.find("\r\n" + wideb + ",,1,1,0,1,b:X1\r\n"), std::string::npos);
+}
+
+TEST_F(CompareTest, PartsMatchedByAPartNumberColumn)
+{
+    // The footprint taken for a part number: R10's new value keeps it in its part.
+    const auto result = Run({"--compare", "--part-number=footprint", "old.BOM", "new.BOM"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "1 added, 0 removed, 0 changed; 2 parts with another quantity\n");
+    EXPECT_EQ(test::ListBody(List("newDiff.csv")), "Reference,Change,Old part,New part,Old Footprint,New Footprint\r\n"
+                                                   "C2,added,,100n,,0603\r\n");
+    EXPECT_EQ(test::ListBody(List("newDiffCnt.csv")), "Part,Footprint,Old qty,New qty,Difference,Added,Removed\r\n"
+                                                      "10k,0603,4,5,1,C2,\r\n"
+                                                      "M3 screw,,4,6,2,,\r\n");
+    const std::pair<std::vector<std::string>, std::string> wrong[] = {
+        {{"--part-number", "Footprint", "old.BOM"}, "--part-number needs --purchase-list or --compare"},
+        {{"--compare", "--part-number=", "old.BOM", "new.BOM"}, "--part-number needs a column's heading name"},
+    };
+    for (const auto& [args, problem] : wrong) {
+        const auto refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "kelvo-convert: " + problem);
+    }
 }
 
 TEST_F(CompareTest, UsageErrors)

@@ -180,7 +180,7 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         "                     [--fit-all] [--plain] [--part-number COLUMN] [--encoding NAME]\n"
         "                     [[--boards N] BOMFILE...]...\n"
         "       kelvo-convert --compare [-t|--tab] [--comma] [-x|--xlsx] [--encoding NAME]\n"
-        "                     OLD.BOM NEW.BOM\n";
+        "                     [--part-number COLUMN] OLD.BOM NEW.BOM\n";
     std::vector<std::string> tooMany(101, "a.BOM");
     tooMany.insert(tooMany.begin(), {"--purchase-list", "p.csv"});
     const std::string noBoards = " applies to no BOM file: a count applies to the BOM files named after it, up to the next "
@@ -214,7 +214,7 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         {{"--purchase-list", "p.csv", "--boards", "0", "a.BOM"}, "--boards needs a whole number from 1 to 1000000, not '0'"},
         {{"--purchase-list", "p.csv", "--purchase-list=q.csv", "a.BOM"}, "one purchase list a call: --purchase-list p.csv and q.csv"},
         {{"--purchase-list", "p.csv", "a.BOM", "--boards"}, "--boards needs a whole number from 1 to 1000000"},
-        {{"--boards", "2", "a.BOM"}, "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list"},
+        {{"--boards", "2", "a.BOM"}, "--boards, --spares, --spares-extra, --fit-all and --plain need --purchase-list"},
         {{"--purchase-list", "p.csv", "--boards", "1000001", "a.BOM"},
          "--boards needs a whole number from 1 to 1000000, not '1000001'"},
         {{"--purchase-list", "p.csv", "--boards=-1", "a.BOM"}, "--boards needs a whole number from 1 to 1000000, not '-1'"},
@@ -229,15 +229,14 @@ TEST_F(ConvertTest, UsageHelpAndVersion)
         {{"--compare", "--boards", "2", "a.BOM", "b.BOM"},
          "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra, --fit-all or --plain"},
         {tooMany, "more than 100 BOM files for a purchase list"},
-        {{"--plain", "a.BOM"}, "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list"},
+        {{"--plain", "a.BOM"}, "--boards, --spares, --spares-extra, --fit-all and --plain need --purchase-list"},
         {{"-a", "--part-number", "MPN", "a.BOM"},
-         "--boards, --spares, --spares-extra, --fit-all, --plain and --part-number need --purchase-list"},
+         "--part-number needs --purchase-list or --compare"},
         {{"--purchase-list", "p.csv", "a.BOM", "--part-number"}, "--part-number needs a column's heading name"},
         {{"--purchase-list", "p.csv", "--part-number=", "a.BOM"}, "--part-number needs a column's heading name"},
         {{"--plain=1", "a.BOM"}, "--plain takes no value"},
         {{"--compare", "--plain", "a.BOM", "b.BOM"},
          "--compare writes no purchase list: --purchase-list, --boards, --spares, --spares-extra, --fit-all or --plain"},
-        {{"--compare", "--part-number", "MPN", "a.BOM", "b.BOM"}, "--compare takes no --part-number"},
     };
     for (const auto& [args, problem] : usageErrors) {
         const auto result = Run(args);

@@ -119,12 +119,12 @@ TEST_F(CompareWindowTest, BothDialogsThenTheSummaryAndTheBytesOfKelvoConvert)
     EXPECT_EQ(test::ReadBytes(dir / "Kelvo.INF"), (dir / "new.BOM") + "\r\n");
     const std::string changes = Undated("newDiff.csv");
     const std::string quantities = Undated("newDiffCnt.csv");
-    EXPECT_EQ(changes, "Comparison\r\n" + (dir / "old.BOM") + ",AMP REV1\r\n" + (dir / "new.BOM") +
+    EXPECT_EQ(changes, "Comparison\r\nOld," + (dir / "old.BOM") + ",AMP REV1\r\nNew," + (dir / "new.BOM") +
                            ",AMP REV2\r\n<now>\r\n\r\n"
                            "Reference,Change,Old part,New part\r\n"
                                        "R2,changed,10k,22k\r\n"
                                        "R3,added,,22k\r\n");
-    EXPECT_EQ(quantities, "Comparison\r\n" + (dir / "old.BOM") + ",AMP REV1\r\n" + (dir / "new.BOM") +
+    EXPECT_EQ(quantities, "Comparison\r\nOld," + (dir / "old.BOM") + ",AMP REV1\r\nNew," + (dir / "new.BOM") +
                               ",AMP REV2\r\n<now>\r\n\r\n"
                               "Part,Old qty,New qty,Difference,Added,Removed\r\n"
                               "10k,2,1,-1,,R2\r\n"

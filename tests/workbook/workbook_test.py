@@ -297,20 +297,87 @@ class WorkbookTest(unittest.TestCase):
                 [("Part", s), ("Footprint", s), ("Old qty", s), ("New qty", s), ("Difference", s), ("Added", s),
                  ("Removed", s)],
                 [("10k", s), ("0603", s), (2, n), (1, n), (-1, n), (None, n), ("R2", s)],
-                [("M3 screw", s), (None, n), (4, n), (6, n), (2, n), (None, n), (None, n)],
                 [("0603", s), ("0603", s), (0, n), (1, n), (1, n), ("R2", s), (None, n)],
+                [("M3 screw", s), (None, n), (4, n), (6, n), (2, n), (None, n), (None, n)],
             ],
         }
         for name, rows in expected.items():
             sheet = book[name]
             self.assertEqual(sheet["A1"].value, "Comparison")
-            self.assertEqual((sheet["A2"].value, sheet["B2"].value), ("old.BOM", "OLD REV"))
-            self.assertEqual((sheet["A3"].value, sheet["B3"].value), ("new.BOM", "NEW REV \u00b5"))
+            self.assertEqual([cell.value for cell in sheet[2][:3]], ["Old", "old.BOM", "OLD REV"])
+            self.assertEqual([cell.value for cell in sheet[3][:3]], ["New", "new.BOM", "NEW REV \u00b5"])
             self.assertRegex(sheet["A4"].value, r"\d")
             self.assertIsNone(sheet["A5"].value)
             self.assertEqual(self.cells(sheet, 6), rows)
             self.assertTrue(all(cell.font.b for cell in sheet[6]))
             self.assertEqual(sheet.freeze_panes, "A7")
+
+    def test_comparison_marks_what_changed_and_fits_its_columns(self):
+        headings = b"Item\tQuantity\tReference\tPart\tFootprint\r\n\r\n"
+        old = (b"OLD REV\r\n" + headings + b"1\t2\tR1,R2\t10k\t0603\r\n2\t1\tC1\t100n\tc0603\r\n"
+               b"3\t1\tU1\tLM358\tSO8\r\n")
+        new = (b"NEW REV\r\n" + headings + b"1\t1\tR1\t10k\t0603\r\n2\t1\tR2\t22k\t0603\r\n"
+               b"3\t1\tC2\t1u\tc0805\r\n4\t1\tU1\tLM358\tSOIC8\r\n")
+        green, red, amber = "C6EFCE", "FFC7CE", "FFEB9C"
+        # A path as wide as a sheet allows, and one past it.
+        for folder, width in (("the-amplifier-board/revision-b", len("the-amplifier-board/revision-b/new.BOM") + 2),
+                              ("/".join(["f" * 99] * 3), 255)):
+            with self.subTest(folder=folder[:20]):
+                os.makedirs(os.path.join(self.dir, folder), exist_ok=True)
+                for name, report in (("old.BOM", old), ("new.BOM", new)):
+                    with open(os.path.join(self.dir, folder, name), "wb") as out:
+                        out.write(report)
+                paths = [folder + "/old.BOM", folder + "/new.BOM"]
+                result = subprocess.run([CONVERT, "--compare", "-x", *paths], cwd=self.dir, capture_output=True,
+                                        text=True, env=dict(os.environ, LC_ALL="C"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                book = openpyxl.load_workbook(os.path.join(self.dir, folder, "newDiff.xlsx"))
+
+                def marks(sheet):
+                    """(value, fill, struck through) of every cell from the column header row on."""
+                    return [[(cell.value, cell.fill.fgColor.rgb[-6:] if cell.fill.fill_type == "solid" else None,
+                              bool(cell.font.strike)) for cell in row] for row in sheet.iter_rows(min_row=6)]
+
+                changes = book["Changes"]
+                self.assertEqual(marks(changes), [
+                    [("Reference", None, False), ("Change", None, False), ("Old part", None, False),
+                     ("New part", None, False), ("Old Footprint", None, False), ("New Footprint", None, False)],
+                    [("C1", red, True), ("removed", red, True), ("100n", red, True), (None, red, True),
+                     ("c0603", red, True), (None, red, True)],
+                    [("C2", green, False), ("added", green, False), (None, green, False), ("1u", green, False),
+                     (None, green, False), ("c0805", green, False)],
+                    [("R2", None, False), ("changed", None, False), ("10k", amber, False), ("22k", amber, False),
+                     ("0603", None, False), ("0603", None, False)],
+                    [("U1", None, False), ("changed", None, False), ("LM358", None, False), ("LM358", None, False),
+                     ("SO8", amber, False), ("SOIC8", amber, False)],
+                ])
+                self.assertEqual([cell.value for cell in changes[2][:3]], ["Old", paths[0], "OLD REV"])
+                # The path column fits the longest path, within a sheet's bounds; a title spills over.
+                self.assertAlmostEqual(changes.column_dimensions["B"].width, width, delta=1)  # the file adds 0.71
+                self.assertLess(changes.column_dimensions["C"].width, len("Old part") + 3)
+                quantities = marks(book["Quantities"])
+                self.assertEqual([(row[0][0], row[1][0]) for row in quantities],
+                                 [("Part", "Footprint"), ("1u", "c0805"), ("10k", "0603"), ("22k", "0603"),
+                                  ("100n", "c0603"), ("LM358", "SO8"), ("LM358", "SOIC8")])
+                self.assertEqual([row[4] for row in quantities[1:]],
+                                 [(1, green, False), (-1, red, False), (1, green, False), (-1, red, False),
+                                  (-1, red, False), (1, green, False)])
+                # Numbers stay numbers, and nothing else is marked.
+                self.assertEqual(book["Quantities"]["E7"].data_type, "n")
+                self.assertTrue(all(fill is None for row in quantities for i, (_, fill, _) in enumerate(row) if i != 4))
+
+    def test_comparison_texts_decode_by_the_report_they_come_from(self):
+        # The old report in CP1252, the new one in UTF-8: each title and part by its own rule.
+        old = b"OLD \xb5\r\nItem\tQuantity\tReference\tPart\r\n\r\n1\t1\tR1\t2\xb5\r\n"
+        new = "NEW \u00b5\r\nItem\tQuantity\tReference\tPart\r\n\r\n1\t1\tR1\t3\u00b5\r\n".encode()
+        result = self.compare(old, new)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        book = self.workbook("newDiff.xlsx")
+        for name in ("Changes", "Quantities"):
+            sheet = book[name]
+            self.assertEqual((sheet["C2"].value, sheet["C3"].value), ("OLD \u00b5", "NEW \u00b5"))
+        self.assertEqual([cell.value for cell in book["Changes"][7][:4]], ["R1", "changed", "2\u00b5", "3\u00b5"])
+        self.assertEqual([row[0].value for row in book["Quantities"].iter_rows(min_row=7)], ["2\u00b5", "3\u00b5"])
 
     def test_a_comparison_cell_of_more_references_than_a_workbook_cell_holds_is_cut(self):
         # Every reference renumbered, one more: the part's Added and Removed cells pass 32,767 characters.
