@@ -10,6 +10,7 @@
 #include "codepage.h"
 #include "failure.h"
 #include "table.h"
+#include "warning.h"
 #include "writers.h"
 
 #include <cstdint>
@@ -29,13 +30,6 @@ enum class JobKind { Lists, PurchaseList, Comparison };
 struct JobReport {
     std::string Path;
     std::int64_t Boards = 1;
-};
-
-/// Something the user must know though the outputs were written: Report is the report it
-/// concerns, as named, or the output itself; "" where the text names its reports.
-struct Warning {
-    std::string Report;
-    std::string Text;
 };
 
 /// One file a job writes: a delimited list of one of the maker's tables, or a workbook of

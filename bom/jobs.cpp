@@ -68,7 +68,7 @@ TableMaker PurchaseMaker(const PurchaseSettings& settings, const std::string& pa
         for (std::size_t i = 0; i < input.Reports.size(); ++i) {
             tables->sources.push_back({input.Boms[i], input.Reports[i].Path, input.Reports[i].Boards});
         }
-        std::vector<PurchaseWarning> warnings;
+        std::vector<Warning> warnings;
         // A workbook has the parts not fitted on a sheet of their own.
         FilledTable* notFitted = input.ForWorkbook ? &tables->notFitted : nullptr;
         if (Result failed = MakePurchaseList(tables->sources, settings, input.Date, input.ForWorkbook, tables->list,
@@ -78,8 +78,9 @@ TableMaker PurchaseMaker(const PurchaseSettings& settings, const std::string& pa
         made.Tables.push_back(std::shared_ptr<const Table>(tables, &tables->list));
         if (tables->notFitted.ColumnCount() > 0) made.Tables.push_back(std::shared_ptr<const Table>(tables, &tables->notFitted));
         // Told once the list is written, the list's own (a cut cell) under its name.
-        for (PurchaseWarning& warning : warnings) {
-            made.OutputWarnings.push_back({warning.Report.empty() ? path : warning.Report, warning.Text});
+        for (Warning& warning : warnings) {
+            if (warning.Report.empty()) warning.Report = path;
+            made.OutputWarnings.push_back(std::move(warning));
         }
         SameReportWarnings(input, made.OutputWarnings);
         return std::nullopt;

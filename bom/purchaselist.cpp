@@ -152,7 +152,7 @@ std::optional<std::string> StatedQuantityWarning(const Item& item)
 /// in report order. Sorted by hash first, so that texts are compared only where they are
 /// likely the same.
 void WarnReferencesTwice(const std::string& report, std::vector<RefOfReport>& refs,
-                         std::vector<PurchaseWarning>& warnings)
+                         std::vector<Warning>& warnings)
 {
     std::sort(refs.begin(), refs.end(), [](const RefOfReport& x, const RefOfReport& y) {
         if (x.hash != y.hash) return x.hash < y.hash;
@@ -193,7 +193,7 @@ bool SparesOf(std::int64_t needed, const PurchaseSettings& settings, std::int64_
 class PurchaseListMaker {
 public:
     PurchaseListMaker(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings, bool forWorkbook,
-                      std::vector<PurchaseWarning>& warnings)
+                      std::vector<Warning>& warnings)
         : sources_(sources), settings_(settings), forWorkbook_(forWorkbook), warnings_(warnings)
     {
     }
@@ -491,7 +491,7 @@ private:
     const std::vector<PurchaseSource>& sources_;
     const PurchaseSettings& settings_;
     const bool forWorkbook_;
-    std::vector<PurchaseWarning>& warnings_;
+    std::vector<Warning>& warnings_;
     ExtraColumnsByName columns_;
     std::shared_ptr<const std::vector<PartKeys>> keys_;
     std::vector<PartLine> lines_;
@@ -519,7 +519,7 @@ std::optional<PurchaseFormat> PurchaseFormatOf(const std::string& path)
 
 Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
                         std::string_view date, bool forWorkbook, FilledTable& table,
-                        std::vector<PurchaseWarning>& warnings, FilledTable* notFitted)
+                        std::vector<Warning>& warnings, FilledTable* notFitted)
 {
     return PurchaseListMaker(sources, settings, forWorkbook, warnings).Make(date, table, notFitted);
 }

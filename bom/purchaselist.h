@@ -7,6 +7,7 @@
 #include "bomfile.h"
 #include "failure.h"
 #include "table.h"
+#include "warning.h"
 #include "writers.h"
 
 #include <cstdint>
@@ -42,13 +43,6 @@ struct PurchaseSettings {
     std::string PartNumberColumn;
 };
 
-/// Something the buyer must know though the list was written: Report is the report it
-/// concerns, or the purchase list itself.
-struct PurchaseWarning {
-    std::string Report;
-    std::string Text;
-};
-
 /// A report already read, with its boards; Bom and Path outlive the table.
 struct PurchaseSource {
     const TBomFile* Bom = nullptr;
@@ -75,7 +69,7 @@ struct PurchaseSource {
 /// 64 bits. The tables view texts of the reports and of date.
 Result MakePurchaseList(const std::vector<PurchaseSource>& sources, const PurchaseSettings& settings,
                         std::string_view date, bool forWorkbook, FilledTable& table,
-                        std::vector<PurchaseWarning>& warnings, FilledTable* notFitted = nullptr);
+                        std::vector<Warning>& warnings, FilledTable* notFitted = nullptr);
 
 /// Which file a purchase list path makes: a workbook for ".xlsx", a tab-separated list for
 /// ".txt", a comma-separated list for ".csv" (letter case ignored); none for any other

@@ -47,11 +47,11 @@ public:
     std::string Warnings() const
     {
         std::string all;
-        for (const PurchaseWarning& warning : warnings) all += warning.Report + ": " + warning.Text + "\n";
+        for (const Warning& warning : warnings) all += warning.Report + ": " + warning.Text + "\n";
         return all;
     }
 
-    std::vector<PurchaseWarning> warnings;
+    std::vector<Warning> warnings;
     std::string whole;
 
 private:
