@@ -1,6 +1,7 @@
 #include "job.h"
 
 #include "datetime.h"
+#include "replacefile.h"
 #include "reportguard.h"
 
 #include <sys/stat.h>
@@ -186,6 +187,7 @@ private:
 
     void WriteOutputs(JobEnd& end)
     {
+        const SharedFolders folders;  // the outputs beside one report: one folder opened
         date_ = NowText();
         if (job_.Outputs.empty()) return;
         // Made before anything is written: what the reports hold is told even where no

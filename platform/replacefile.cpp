@@ -160,6 +160,31 @@ int MakePrivateFolder(int folder, std::string& name, int& slot)
 
 }  // namespace
 
+namespace {
+thread_local SharedFolders* innermost = nullptr;
+}  // namespace
+
+SharedFolders::SharedFolders() : outer_(innermost) { innermost = this; }
+
+SharedFolders::~SharedFolders()
+{
+    for (const auto& [name, fd] : open_) ::close(fd);
+    innermost = outer_;
+}
+
+SharedFolders* SharedFolders::Current() { return innermost; }
+
+int SharedFolders::Open(const std::string& folder)
+{
+    for (const auto& [name, fd] : open_) {
+        if (name == folder) return fd;
+    }
+    // Kept open till the scope ends: a replacement begun meanwhile may still use it.
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) open_.emplace_back(folder, fd);
+    return fd;
+}
+
 FileReplacement::~FileReplacement() { Abandon(); }
 
 Result FileReplacement::Fail(int error, std::string reason)
@@ -176,7 +201,9 @@ Result FileReplacement::Begin(const std::string& path, int& writer)
     const FolderAndName where = SplitPath(path);
     name_ = where.name;
     if (name_.empty() || name_ == "." || name_ == "..") return Fail(EISDIR);
-    folder_ = open(where.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    SharedFolders* shared = SharedFolders::Current();
+    ownFolder_ = shared == nullptr;
+    folder_ = shared != nullptr ? shared->Open(where.folder) : open(where.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0) return Fail(errno);
 
     struct stat old {};
@@ -324,7 +351,7 @@ void FileReplacement::Abandon()
 {
     private_.Remove();  // with the new file in it, unless a commit moved it out
     if (fd_ >= 0) ::close(fd_);
-    if (folder_ >= 0) ::close(folder_);
+    if (folder_ >= 0 && ownFolder_) ::close(folder_);
     fd_ = folder_ = -1;
     libraryPath_.clear();
 }

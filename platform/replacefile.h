@@ -3,6 +3,8 @@
 #include "failure.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvo {
 
@@ -31,6 +33,28 @@ private:
     int fd_ = -1;
     int slot_ = -1;
     std::string name_;
+};
+
+/// While one lives, the replacements this thread begins in one folder (named alike) share
+/// one descriptor of it, opened at the first: a report's outputs cost one folder opened,
+/// not one each. Each replacement still works through the descriptor alone, so a folder
+/// renamed meanwhile is the one first opened. Scopes nest; the innermost is used.
+class SharedFolders {
+public:
+    SharedFolders();
+    SharedFolders(const SharedFolders&) = delete;
+    SharedFolders& operator=(const SharedFolders&) = delete;
+    ~SharedFolders();
+
+    /// The innermost scope of this thread, or none.
+    static SharedFolders* Current();
+    /// A descriptor (O_PATH) of the folder named so, kept till the scope ends; -1 with
+    /// errno when it cannot be opened. Never close it.
+    int Open(const std::string& folder);
+
+private:
+    SharedFolders* outer_;
+    std::vector<std::pair<std::string, int>> open_;  // each folder as named, and its descriptor
 };
 
 /// A new file written beside a target that takes the target's place only once it is
@@ -78,6 +102,7 @@ private:
 
     std::string path_;      // the target as named
     int folder_ = -1;       // the target's folder
+    bool ownFolder_ = false;  // folder_ is ours to close, not a scope's
     int fd_ = -1;           // the new file
     PrivateFolder private_;  // only where the file system has no O_TMPFILE
     std::string name_;      // the target's name in its folder

@@ -25,8 +25,6 @@ struct Slot {
     std::atomic<int> state{Free};
     int folder = -1;
     int fd = -1;  // our own descriptor of what the name should reach
-    dev_t device = 0;
-    ino_t inode = 0;
     bool isFolder = false;
     char name[kMaxTemporaryName + 1] = {};
 };
@@ -70,7 +68,7 @@ bool ForEachName(int fd, Visit visit)
 }
 
 /// Removes what is in progress and ends the process by the same signal. Only
-/// async-signal-safe calls: fstatat, unlinkat, lseek, getdents64, signal, raise.
+/// async-signal-safe calls: fstat, fstatat, unlinkat, lseek, getdents64, signal, raise.
 extern "C" void RemoveTemporariesAndDie(int signalNumber)
 {
     const int savedErrno = errno;
@@ -78,8 +76,12 @@ extern "C" void RemoveTemporariesAndDie(int signalNumber)
     for (const bool folders : {false, true}) {
         for (Slot& slot : table) {
             if (slot.state.load(std::memory_order_acquire) != Published || slot.isFolder != folders) continue;
+            // What the name must reach is what the descriptor holds, looked up only now: a
+            // registration costs no system call (the descriptor outlives its slot).
+            struct stat made {};
+            if (fstat(slot.fd, &made) != 0) continue;
             if (folders) RemoveFilesIn(slot.fd);
-            RemoveIfSame(slot.folder, slot.name, slot.device, slot.inode, folders ? AT_REMOVEDIR : 0);
+            RemoveIfSame(slot.folder, slot.name, made.st_dev, made.st_ino, folders ? AT_REMOVEDIR : 0);
         }
     }
     std::signal(signalNumber, SIG_DFL);
@@ -108,15 +110,12 @@ void InstallSignalHandling()
 int RegisterTemporary(int folder, const char* name, int fd, bool isFolder)
 {
     const std::size_t length = std::strlen(name);
-    struct stat info {};
-    if (length > static_cast<std::size_t>(kMaxTemporaryName) || fstat(fd, &info) != 0) return -1;
+    if (length > static_cast<std::size_t>(kMaxTemporaryName) || fd < 0) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = Free;
         if (!table[i].state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) continue;
         table[i].folder = folder;
         table[i].fd = fd;
-        table[i].device = info.st_dev;
-        table[i].inode = info.st_ino;
         table[i].isFolder = isFolder;
         std::memcpy(table[i].name, name, length + 1);
         table[i].state.store(Published, std::memory_order_release);

@@ -21,7 +21,7 @@ void InstallSignalHandling();
 /// emptied through `fd` first, a library's temporary files too. Register a file before
 /// its name is made, a folder once it is made and open; unregister once the name is gone
 /// or renamed. Returns a slot for UnregisterTemporary, or -1 when the table is full, the
-/// name longer than kMaxTemporaryName or fd unusable: then a signal leaves the name
+/// name longer than kMaxTemporaryName or fd negative: then a signal leaves the name
 /// behind. Safe from several threads.
 int RegisterTemporary(int folder, const char* name, int fd, bool isFolder);
 /// Takes the name out of the table; -1 is ignored.

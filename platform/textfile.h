@@ -14,7 +14,9 @@ namespace kelvo {
 /// found every write good; until then, and after any failure, the old file stays whole.
 class TextWriter {
 public:
-    TextWriter() = default;
+    // User-provided, so that a writer made as `TextWriter()` (value-initialised) does not
+    // zero its 64 KiB buffer first: that cost a batch a third of its instructions.
+    TextWriter() {}  // NOLINT(modernize-use-equals-default)
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
     /// A file that was not closed is given up: the target stays as it was.

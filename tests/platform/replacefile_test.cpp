@@ -472,3 +472,44 @@ TEST(Signals, AFileSizeLimitIsAWriteError)
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+/// The descriptors this process holds.
+std::size_t OpenDescriptors() { return test::FolderNames("/proc/self/fd").size(); }
+
+/// Writes bytes at path through a replacement.
+void Replace(const std::string& path, const std::string& bytes)
+{
+    FileReplacement replacement;
+    int fd = -1;
+    ASSERT_EQ(replacement.Begin(path, fd), std::nullopt) << path;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    ASSERT_EQ(replacement.Commit(), std::nullopt) << path;
+}
+
+// A report's outputs open its folder once: the later ones go where the first went, by the
+// descriptor, even when the folder's name is taken meanwhile; the scope's end closes it.
+TEST_P(FileReplacementTest, OutputsInOneScopeShareTheFolderFirstOpened)
+{
+    ASSERT_EQ(mkdir((dir / "pcb").c_str(), 0700), 0);
+    const std::size_t before = OpenDescriptors();
+    {
+        const SharedFolders folders;
+        Replace(dir / "pcb/aAll.csv", "all");
+        ASSERT_EQ(rename((dir / "pcb").c_str(), (dir / "moved").c_str()), 0);
+        ASSERT_EQ(mkdir((dir / "pcb").c_str(), 0700), 0);
+        Replace(dir / "pcb/aCnt.csv", "count");
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(test::FolderNames(dir / "moved"), (Names{"aAll.csv", "aCnt.csv"}));
+    EXPECT_EQ(test::FolderNames(dir / "pcb"), Names{});
+    // Without a scope each replacement looks the folder up anew.
+    Replace(dir / "pcb/bAll.csv", "all");
+    EXPECT_EQ(test::FolderNames(dir / "pcb"), Names{"bAll.csv"});
+}
+
+}  // namespace
+}  // namespace kelvo
