@@ -144,6 +144,16 @@
             asked.fitAll ? 1 : 0, asked.plain ? 1 : 0, part, format, day, page))));
     }
 
+    /// A part of a workbook the library wrote, with the characters it drops put back.
+    workbookXml(text) {
+      const bytes = new TextEncoder().encode(text);
+      return this.withBytes([bytes], (at) => {
+        const answer = this.cText(this.m._kelvo_workbook_xml(at, bytes.length));
+        if (answer.startsWith('{"result":"cannot-hold"')) throw new CannotHold('the core ran out of memory');
+        return answer;
+      });
+    }
+
     /// The workbook of the report converted last, from its text as the page decoded it.
     decodedWorkbook(text) {
       const bytes = new TextEncoder().encode(text);
@@ -161,12 +171,12 @@
   /// The workbook of the core's sheets: per sheet the header block, an empty row, the bold
   /// column header row, then the rows, frozen and as wide as the core says; texts stay
   /// text, numbers are numbers, an empty text is no cell.
-  async function workbookBlob(sheets) {
+  async function workbookBlob(core, sheets) {
     const cell = (value) => {
       if (typeof value === 'number') return { type: Number, value };
       return value === '' ? null : { type: String, value };
     };
-    return writeXlsxFile(sheets.map((table) => {
+    const blob = await writeXlsxFile(sheets.map((table) => {
       const data = table.block.map((line) => line.map(cell));
       data.push([null]);
       data.push(table.columns.map((value) => ({ type: String, value, fontWeight: 'bold' })));
@@ -176,6 +186,13 @@
         columns: table.widths.map((width) => ({ width })),
       };
     })).toBlob();
+    // The library drops characters a cell holds; the core gave them as escapes and puts
+    // them back in each part of the workbook.
+    const parts = fflate.unzipSync(new Uint8Array(await blob.arrayBuffer()));
+    for (const name of Object.keys(parts)) {
+      if (/^xl\/.*\.xml$/.test(name)) parts[name] = new TextEncoder().encode(core.workbookXml(new TextDecoder().decode(parts[name])));
+    }
+    return new Blob([fflate.zipSync(parts, { level: 6 })], { type: blob.type });
   }
 
   // urls: the object URLs of the batch whose links these are, revoked when its links leave
@@ -299,7 +316,7 @@
     show('notice', workbook.notices);
     let blob;
     try {
-      blob = await workbookBlob(workbook.sheets);
+      blob = await workbookBlob(core, workbook.sheets);
     } catch (error) {
       if (cannotHold(error)) throw error;
       fileError(workbook.name, error);
@@ -495,7 +512,7 @@
       } else if (workbook) {
         try {
           const li = document.createElement('li');
-          li.append(link(await workbookBlob(workbook.sheets), workbook.name, urls));
+          li.append(link(await workbookBlob(core, workbook.sheets), workbook.name, urls));
           ul.append(li);
         } catch (error) {
           if (cannotHold(error)) throw error;

@@ -857,3 +857,27 @@ test('the part number column is offered from the added reports\' columns', async
   await clearPurchase();
   assert.deepEqual(await page.$$eval('#part-number option', (options) => options.map((o) => o.textContent)), ['none']);
 });
+
+/// The first sheet of a workbook as LibreOffice reads it, as UTF-8 CSV lines.
+function libreOfficeSheet(file) {
+  const out = fs.mkdtempSync(path.join(work, 'lo-'));
+  const run = spawnSync('soffice', [`-env:UserInstallation=file://${out}/profile`, '--headless', '--convert-to',
+    'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', out, file], { encoding: 'utf8', timeout: 120000 });
+  assert.equal(run.status, 0, run.stderr);
+  return fs.readFileSync(path.join(out, path.basename(file).replace(/\.xlsx$/, '.csv')), 'utf8').split(/\r?\n/);
+}
+
+test('a character that could not be read shows in LibreOffice as U+FFFD, as in kelvo-convert\'s workbook', async () => {
+  for (const name of ['cells.BOM', 'cp1252.BOM']) {
+    const shown = await convertOnPage([name], { workbook: true, codePage: 'CP1252' });
+    const book = shown.reports[0].links.find((l) => l.name.endsWith('.xlsx'));
+    const pageBook = path.join(fs.mkdtempSync(path.join(work, 'page-')), book.name);
+    fs.writeFileSync(pageBook, Buffer.from(book.bytes));
+    const dir = nativeOutputs(name, fixtures[name], ['-x', '--encoding', 'CP1252']);
+    const pageLines = libreOfficeSheet(pageBook);
+    const nativeLines = libreOfficeSheet(path.join(dir, book.name));
+    pageLines[2] = nativeLines[2] = '<date>';
+    assert.deepEqual(pageLines, nativeLines, name);
+    assert.ok(pageLines.some((text) => text.includes('\ufffd')), `${name}: U+FFFD shown`);
+  }
+});

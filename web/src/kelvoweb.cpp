@@ -143,4 +143,15 @@ EMSCRIPTEN_KEEPALIVE const char* kelvo_purchase_list(const char* ids, const char
         return CannotHold();
     }
 }
+
+/// A part of the workbook the page's library wrote, with the characters the library
+/// drops put back (WorkbookXml).
+EMSCRIPTEN_KEEPALIVE const char* kelvo_workbook_xml(const char* xml, std::size_t size)
+{
+    try {
+        return Answer(kelvo::WorkbookXml(std::string_view(xml, size)));
+    } catch (const std::bad_alloc&) {
+        return CannotHold();
+    }
+}
 }

@@ -142,10 +142,11 @@ void Escape(std::string& out, std::uint32_t unit)
 
 /// A UTF-8 text as the native workbook stores it, fit (XmlCellText: what no cell may
 /// hold became U+FFFD and a literal "_xHHHH_" is escaped), in which every character the
-/// page's workbook library would silently drop goes in as the "_xHHHH_" escape a spreadsheet
-/// reads back as that character: control characters other than tab and line feed (as
-/// libxlsxwriter writes them), DEL, the C1 controls but U+0085, U+FFFD itself, and the
-/// noncharacters.
+/// page's workbook library would silently drop goes in as the "_xHHHH_" escape: control
+/// characters other than tab and line feed (as libxlsxwriter writes them, read back as
+/// the character), DEL, the C1 controls but U+0085, U+FFFD itself, and the noncharacters,
+/// which WorkbookXml puts back as themselves in the written workbook (LibreOffice shows
+/// their escapes as they stand).
 std::string CellText(const std::string& fit)
 {
     std::string out;
@@ -797,6 +798,60 @@ std::string DateLine(const std::string& date, const std::string& time, int hours
 }
 
 std::string CodePageOfLanguageTag(std::string_view tag) { return CodePageOfLocale(LocaleOfLanguageTag(tag)); }
+
+std::string WorkbookXml(std::string_view xml)
+{
+    // A token _xHHHH_ at i, as a spreadsheet reads them: left to right, so that the
+    // "_x005F_" of an escaped underscore hides the "_xHHHH_" that follows it.
+    const auto token = [&](std::size_t i, std::uint32_t& code) {
+        if (i + 7 > xml.size() || xml.compare(i, 2, "_x") != 0 || xml[i + 6] != '_') return false;
+        code = 0;
+        for (std::size_t k = i + 2; k < i + 6; ++k) {
+            const char c = xml[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                            : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return false;
+            code = code << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    };
+    std::string out;
+    out.reserve(xml.size());
+    for (std::size_t i = 0; i < xml.size();) {
+        std::uint32_t code = 0;
+        if (!token(i, code)) {
+            out += xml[i++];
+            continue;
+        }
+        std::size_t length = 7;
+        std::uint32_t low = 0;
+        if (code >= 0xD800 && code < 0xDC00 && token(i + 7, low) && low >= 0xDC00 && low < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            length = 14;
+        }
+        // C0 controls stay escaped: XML holds none. So do an escaped underscore and a lone
+        // surrogate.
+        if (code < 0x7F || (code >= 0xD800 && code < 0xE000) || code == 0xFFFE || code == 0xFFFF) {
+            out.append(xml, i, length);
+        } else if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | code >> 12);
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | code >> 18);
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        i += length;
+    }
+    return out;
+}
 
 std::string AddReportAnswer(int id, std::string_view bytes, const std::string& name)
 {

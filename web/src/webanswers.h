@@ -82,4 +82,10 @@ struct PurchaseRequest {
 /// its workbook for "xlsx".
 std::string PurchaseAnswer(const PurchaseRequest& request);
 
+/// A part (XML) of the workbook the page's library wrote from the sheets of an answer,
+/// with every "_xHHHH_" escape of a character XML holds (DEL and above) put back as the
+/// character, as the native workbook holds it: the library drops them. The escapes of C0
+/// controls, which XML cannot hold, stay.
+std::string WorkbookXml(std::string_view xml);
+
 }  // namespace kelvo
