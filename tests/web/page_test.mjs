@@ -881,3 +881,53 @@ test('a character that could not be read shows in LibreOffice as U+FFFD, as in k
     assert.ok(pageLines.some((text) => text.includes('\ufffd')), `${name}: U+FFFD shown`);
   }
 });
+
+test('another code page converts the reports shown again', async () => {
+  const western = await convertOnPage(['cp932.BOM', 'amp.BOM'], { codePage: 'CP1252' });
+  assert.doesNotMatch(western.reports[0].previews[0], /表ソ/);
+  // setOptions waits for the reports shown to be converted again.
+  await setOptions({ codePage: 'CP932' });
+  const japanese = await shownOnPage();
+  assert.deepEqual(japanese.reports.map((r) => r.name), ['cp932.BOM', 'amp.BOM']);
+  assert.match(japanese.reports[0].previews[0], /JP BOARD 表ソ/);
+  assert.equal(japanese.status, '2 reports: 2 converted.');
+});
+
+test('a download says where the file went', async () => {
+  await convertOnPage(['amp.BOM']);
+  await clearPurchase();
+  await addToPurchase(['old.BOM']);
+  await purchaseOnPage([1], {});
+  for (const [holder, name] of [['#results .report', 'ampAll.csv'], ['#purchase-result', 'purchase-list.csv']]) {
+    const said = await page.evaluate((h, n) => {
+      const a = document.querySelector(`${h} a[download="${n}"]`);
+      // The file itself is not saved in the test.
+      a.addEventListener('click', (event) => event.preventDefault(), { once: true });
+      a.click();
+      return document.querySelector(`${h} .saved`).textContent;
+    }, holder, name);
+    assert.equal(said, `${name} is saved in your browser's downloads folder (or where your browser asked you to save it).`);
+  }
+  await clearPurchase();
+});
+
+test('a report dropped on a zone is taken; one dropped beside the zones says where to drop', async () => {
+  await clearPurchase();
+  const drop = (selector) => page.evaluate((s) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['DROP\r\n\r\n1\t1\tR1\t10k\r\n'], 'dropped.BOM'));
+    const target = document.querySelector(s);
+    for (const type of ['dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, selector);
+  const runs = await runsOf('#purchase-zone', 'added');
+  await drop('#purchase-zone');
+  await runsPastOf('#purchase-zone', runs, 'added');
+  assert.deepEqual(await page.$$eval('#purchase-reports tbody td:first-child', (cells) => cells.map((c) => c.textContent)),
+    ['dropped.BOM']);
+  await drop('footer');
+  assert.equal(await page.$eval('#status', (p) => p.textContent), 'Nothing was added: drop reports on one of the ' +
+    'dashed boxes (the lists, the purchase list, the old or the new report of a comparison).');
+  await clearPurchase();
+});
