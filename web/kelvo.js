@@ -112,7 +112,7 @@
     }
 
     /// A report read and held as id for the purchase list or the comparison: { result:
-    /// 'read', text, columns } or its failure.
+    /// 'read', text } or its failure.
     addReport(id, bytes, name) {
       return this.withBytes([bytes], (at) => this.withStrings([name],
         (text) => this.answer(this.m._kelvo_add_report(id, at, bytes.length, text))));
@@ -120,6 +120,11 @@
 
     dropReport(id) {
       this.m._kelvo_drop_report(id);
+    }
+
+    /// The part number columns a purchase list of the held reports ids offers.
+    purchaseColumns(ids) {
+      return this.withStrings([ids.join(',')], (text) => this.answer(this.m._kelvo_purchase_columns(text)));
     }
 
     /// The text of the report held as id, decoded in codePage, for a workbook.
@@ -533,14 +538,13 @@
   /// count and what was read, the settings, and the list made on request.
   function purchaseList(core) {
     const body = $('purchase-reports').tBodies[0];
-    const rows = [];  // { id, row, boards, columns } in the order added
+    const rows = [];  // { id, row, boards } in the order added
     const offerColumns = () => {
       const select = $('part-number');
       const chosen = select.value;
-      const names = [];
-      for (const row of rows) for (const name of row.columns) if (!names.includes(name)) names.push(name);
-      select.replaceChildren(new Option(core.words('no-part-number').text, ''), ...names.map((name) => new Option(name, name)));
-      select.value = names.includes(chosen) ? chosen : '';
+      const offered = core.purchaseColumns(rows.filter((row) => row.boards).map((row) => row.id));
+      select.replaceChildren(new Option(offered.none, ''), ...offered.columns.map((name) => new Option(name, name)));
+      select.value = offered.columns.includes(chosen) ? chosen : '';
     };
     const add = async (fileList) => {
       const files = Array.from(fileList);
@@ -557,14 +561,15 @@
         const remove = document.createElement('button');
         remove.type = 'button';
         remove.className = 'remove';
-        remove.textContent = 'Remove';
-        remove.setAttribute('aria-label', 'Remove ' + file.name);
+        const words = core.words('remove', { name: file.name });
+        remove.textContent = words.text;
+        remove.setAttribute('aria-label', words.label);
         removeCell.append(remove);
         tr.append(name, boardsCell, read, removeCell);
         body.append(tr);
         $('purchase-reports').hidden = false;
         const { id, answer } = await holdReport(core, file);
-        const entry = { id, row: tr, boards: null, columns: answer.columns || [] };
+        const entry = { id, row: tr, boards: null };
         if (answer.result === 'read') {
           const boards = document.createElement('input');
           boards.type = 'number';
@@ -572,7 +577,7 @@
           boards.min = '1';
           boards.max = '1000000';
           boards.value = '1';
-          boards.setAttribute('aria-label', 'Boards of ' + file.name);
+          boards.setAttribute('aria-label', core.words('boards-of', { name: file.name }).text);
           boardsCell.append(boards);
           entry.boards = boards;
           read.textContent = answer.text;

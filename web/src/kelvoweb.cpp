@@ -106,6 +106,16 @@ EMSCRIPTEN_KEEPALIVE const char* kelvo_add_report(int id, const char* bytes, std
 /// The report held as id is let go.
 EMSCRIPTEN_KEEPALIVE void kelvo_drop_report(int id) { kelvo::DropReport(id); }
 
+/// The part number columns a purchase list of the held reports ids ("3,1,2") offers.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_purchase_columns(const char* ids)
+{
+    try {
+        return Answer(kelvo::PurchaseColumnsAnswer(ids));
+    } catch (const std::bad_alloc&) {
+        return CannotHold();
+    }
+}
+
 /// The text of the report held as id, decoded by the page in codePage, for a workbook.
 EMSCRIPTEN_KEEPALIVE const char* kelvo_decoded_report(int id, const char* text, std::size_t size, const char* codePage)
 {

@@ -755,8 +755,12 @@ std::string PageText(std::string_view what, const std::string& name, const std::
     } else if (what == "drop-here") {
         text = "Nothing was added: drop reports on one of the dashed boxes (the lists, the purchase list, "
                "the old or the new report of a comparison).";
-    } else if (what == "no-part-number") {
-        text = "none";
+    } else if (what == "remove") {
+        JsonText(json, "label", "Remove " + name);
+        json += ',';
+        text = "Remove";
+    } else if (what == "boards-of") {
+        text = "Boards of " + name;
     } else if (what == "ready") {
         text = "Ready.";
     } else {
@@ -873,18 +877,35 @@ std::string AddReportAnswer(int id, std::string_view bytes, const std::string& n
     const std::size_t references = static_cast<std::size_t>(report.bom.RowCount());
     JsonText(json, "text", Count(static_cast<double>(parts.RowCount()), "part", "parts") + " (Parts Count), " +
                                Count(static_cast<double>(references), "row", "rows") + " (All Parts)");
-    json += ",\"columns\":[";
-    const std::size_t extra = report.bom.ExtraColumns();
-    for (std::size_t j = 0; j < extra; ++j) {
-        if (j > 0) json += ',';
-        JsonString(json, report.bom.ExtraColumnName(j));
-    }
-    json += "]}";
+    json += '}';
     heldReports.emplace(id, std::move(report));
     return json;
 }
 
 void DropReport(int id) { heldReports.erase(id); }
+
+std::string PurchaseColumnsAnswer(const std::string& ids)
+{
+    std::vector<std::string> names;
+    for (const std::string& field : Fields(ids)) {
+        std::int64_t id = 0;
+        const HeldReport* report = ParseCount(field, 1 << 30, id) ? Held(static_cast<int>(id)) : nullptr;
+        if (report == nullptr) continue;
+        const std::size_t extra = report->bom.ExtraColumns();
+        for (std::size_t j = 0; j < extra; ++j) {
+            std::string name = report->bom.ExtraColumnName(j);
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        }
+    }
+    std::string json = "{\"result\":\"columns\",";
+    JsonText(json, "none", "none");
+    json += ",\"columns\":[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) json += ',';
+        JsonString(json, names[i]);
+    }
+    return json + "]}";
+}
 
 std::string DecodedReportAnswer(int id, std::string_view text, const std::string& codePage)
 {

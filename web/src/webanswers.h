@@ -44,17 +44,21 @@ std::string CodePageOfLanguageTag(std::string_view tag);
 std::string DateLine(const std::string& date, const std::string& time, int hours, int minutes, int seconds);
 /// The page's own words for what happened ("cannot-hold", "file-error", "zip",
 /// "zip-failed", "no-list", "converting", "converted", "cannot-hold-job", "saved", "drop-here",
-/// "no-part-number", "ready"): {"text"}, or for a file
+/// "remove" (with a "label" naming the report), "boards-of", "ready"): {"text"}, or for a file
 /// error {"failure"}; name a file's name, reason the browser's words, n and m counts.
 std::string PageText(std::string_view what, const std::string& name, const std::string& reason, double n, double m);
 
 /// Reads a report added for the purchase list or the comparison and holds it as id (one
-/// held as id before goes): "read" with its "text" (its parts count in words) and its
-/// extra "columns" by name, or "failed" as ConvertAnswer fails; a report that states a
-/// negative quantity fails, as both jobs sum quantities.
+/// held as id before goes): "read" with its "text" (its parts count in words), or
+/// "failed" as ConvertAnswer fails; a report that states a negative quantity fails, as
+/// both jobs sum quantities.
 std::string AddReportAnswer(int id, std::string_view bytes, const std::string& name);
 /// The report held as id is let go.
 void DropReport(int id);
+/// The part number columns a purchase list of the held reports ids ("3,1,2") offers:
+/// "columns", every extra column's name once, in the order the reports first name them,
+/// after the choice of "none".
+std::string PurchaseColumnsAnswer(const std::string& ids);
 /// The text of the report held as id, as the page decoded it in codePage, for a
 /// workbook: "decoded", or "failed".
 std::string DecodedReportAnswer(int id, std::string_view text, const std::string& codePage);
