@@ -3,13 +3,17 @@
 // again to warm up (Chromium compiles the WebAssembly's busy functions a second time,
 // faster, only after a while), and the whole page's run (the file input to the links and
 // previews shown), the median of ten after the first.
-// Usage: node bench/web_bench.mjs PAGE_FOLDER REPORT [RUNS]
+// With --purchase: the purchase list of 20 copies of REPORT on the page instead (each
+// run reads the 20 reports into the core and makes the .csv list's bytes), as
+// purchase_bench's PurchaseListOf20 makes it natively.
+// Usage: node bench/web_bench.mjs [--purchase] PAGE_FOLDER REPORT [RUNS]
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [pageDir, report, runsArg = '30'] = process.argv.slice(2);
+const purchase = process.argv[2] === '--purchase';
+const [pageDir, report, runsArg = '30'] = process.argv.slice(purchase ? 3 : 2);
 const runs = Number(runsArg);
 const source = path.join(path.dirname(new URL(import.meta.url).pathname), '..');
 const puppeteer = createRequire(path.join(source, 'web', 'node_modules', 'x.js'))('puppeteer-core');
@@ -28,33 +32,62 @@ try {
   await page.waitForFunction(() => document.body.dataset.state === 'ready');
 
   const bytes = Array.from(fs.readFileSync(report));
-  const core = await page.evaluate((bytes, runs) => {
-    const report = new Uint8Array(bytes);
-    const times = [];
-    for (let i = 0; i <= 2 * runs; ++i) {
-      const start = performance.now();
-      const result = window.kelvoPage.core.convert(report, 'bench.BOM', '05/06/24 14:03:09', ',', 3, 0);
-      times.push(performance.now() - start);
-      if (!result.ok || result.all.length === 0) throw new Error('the conversion failed');
-    }
-    return times;
-  }, bytes, runs);
+  if (purchase) {
+    const times = await page.evaluate((bytes, runs) => {
+      const core = window.kelvoPage.core;
+      const report = new Uint8Array(bytes);
+      const ids = Array.from({ length: 20 }, (_, i) => 1000000 + i);
+      const asked = {
+        ids, boards: ids.map((_, i) => String(1 + i % 5)), spares: '2.5', sparesExtra: '2', fitAll: false,
+        plain: false, partNumber: '', format: 'csv',
+      };
+      const times = [];
+      for (let i = 0; i <= 2 * runs; ++i) {
+        const start = performance.now();
+        ids.forEach((id, k) => {
+          if (core.addReport(id, report, 'board' + k + '.BOM').result !== 'read') throw new Error('not read');
+        });
+        const made = core.purchaseList(asked, '05/06/24 14:03:09', 'CP1252');
+        if (made.result !== 'made' || core.bytes(made.lists[0]).length === 0) throw new Error('no purchase list');
+        times.push(performance.now() - start);
+      }
+      ids.forEach((id) => core.dropReport(id));
+      return times;
+    }, bytes, runs);
+    const warm = times.slice(1 + runs);
+    console.log(`report: ${report}, ${bytes.length} bytes, 20 times`);
+    console.log(`purchase list on the page: first ${times[0].toFixed(2)} ms, then median ${median(warm).toFixed(2)} ms, ` +
+      `fastest tenth ${tenth(warm).toFixed(2)} ms`);
+  } else {
+    const core = await page.evaluate((bytes, runs) => {
+      const report = new Uint8Array(bytes);
+      const times = [];
+      for (let i = 0; i <= 2 * runs; ++i) {
+        const start = performance.now();
+        const result = window.kelvoPage.core.convert(report, 'bench.BOM', '05/06/24 14:03:09',
+          { all: true, count: true, workbook: false, delimiter: ',', codePage: 'CP1252' });
+        times.push(performance.now() - start);
+        if (result.result !== 'converted' || result.lists.length === 0) throw new Error('the conversion failed');
+      }
+      return times;
+    }, bytes, runs);
 
-  const input = await page.$('#files');
-  const whole = [];
-  for (let i = 0; i <= 10; ++i) {
-    const before = await page.evaluate(() => Number(document.body.dataset.runs || 0));
-    const start = process.hrtime.bigint();
-    await input.uploadFile(path.resolve(report));
-    await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n, { polling: 'mutation' }, before);
-    whole.push(Number(process.hrtime.bigint() - start) / 1e6);
+    const input = await page.$('#files');
+    const whole = [];
+    for (let i = 0; i <= 10; ++i) {
+      const before = await page.evaluate(() => Number(document.body.dataset.runs || 0));
+      const start = process.hrtime.bigint();
+      await input.uploadFile(path.resolve(report));
+      await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n, { polling: 'mutation' }, before);
+      whole.push(Number(process.hrtime.bigint() - start) / 1e6);
+    }
+    console.log(`report: ${report}, ${bytes.length} bytes`);
+    const warm = core.slice(1 + runs);
+    console.log(`core conversion on the page: first ${core[0].toFixed(2)} ms, ` +
+      `median of the first ${runs} after it ${median(core.slice(1, 1 + runs)).toFixed(2)} ms, ` +
+      `then median ${median(warm).toFixed(2)} ms, fastest tenth ${tenth(warm).toFixed(2)} ms`);
+    console.log(`whole page run: first ${whole[0].toFixed(1)} ms, then median ${median(whole.slice(1)).toFixed(1)} ms`);
   }
-  console.log(`report: ${report}, ${bytes.length} bytes`);
-  const warm = core.slice(1 + runs);
-  console.log(`core conversion on the page: first ${core[0].toFixed(2)} ms, ` +
-    `median of the first ${runs} after it ${median(core.slice(1, 1 + runs)).toFixed(2)} ms, ` +
-    `then median ${median(warm).toFixed(2)} ms, fastest tenth ${tenth(warm).toFixed(2)} ms`);
-  console.log(`whole page run: first ${whole[0].toFixed(1)} ms, then median ${median(whole.slice(1)).toFixed(1)} ms`);
 } finally {
   await browser.close();
 }

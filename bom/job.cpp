@@ -10,12 +10,6 @@
 
 namespace kelvo {
 
-std::string Job::Subject() const
-{
-    if (Owner) return Reports[*Owner].Path;
-    return Outputs.empty() ? std::string() : Outputs.front().Path;
-}
-
 namespace {
 
 /// The outputs this run wrote, and for which report. Files are compared by what they are

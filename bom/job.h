@@ -87,7 +87,11 @@ struct Job {
     Result Refused;
 
     /// What the job is known by: its owner report, else its first output.
-    std::string Subject() const;
+    std::string Subject() const
+    {
+        if (Owner) return Reports[*Owner].Path;
+        return Outputs.empty() ? std::string() : Outputs.front().Path;
+    }
 };
 
 /// How a job ended.

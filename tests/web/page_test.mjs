@@ -105,7 +105,13 @@ async function setOptions({ delimiter = ',', workbook = false, codePage = null }
   await set('parts-count', true);
   await set('workbook', workbook);
   await page.click(delimiter === ',' ? '#comma' : '#tab');
-  if (codePage) await page.select('#code-page', codePage);
+  // Another code page converts the reports shown again: that run ends first.
+  if (codePage && (await page.$eval('#code-page', (select) => select.value)) !== codePage) {
+    const shown = await page.$$eval('#results .report', (sections) => sections.length);
+    const runs = await runsOnPage();
+    await page.select('#code-page', codePage);
+    if (shown > 0) await runsPast(runs + 1);
+  }
 }
 
 /// Gives the page the reports through its file input, written in a folder of their own: a
@@ -183,7 +189,7 @@ function zipEntries(bytes) {
 /// The cells of a workbook: loaded by openpyxl (types, bold, frozen panes), each text as
 /// a spreadsheet shows it, read from the sheet's XML with its _xHHHH_ escapes decoded
 /// (openpyxl leaves most of them as they stand); the date-time cell masked.
-function workbookCells(file) {
+function workbookCells(file, reports = null) {
   const script = `
 import json, re, sys, zipfile, openpyxl
 import xml.etree.ElementTree as ET
@@ -216,10 +222,13 @@ for sheet in book.worksheets:
         return [type(c.value).__name__, value, bool(c.font and c.font.b)]
     rows = [[cell(c) for c in row] for row in sheet.iter_rows()]
     if len(rows) > 2 and rows[2]: rows[2] = 'date'
+    # A job of several reports: the lines that name them and the date-time line.
+    for i in range(1, int(sys.argv[2]) + 2 if len(sys.argv) > 2 else 0): rows[i] = 'masked'
     out.append({'name': sheet.title, 'freeze': sheet.freeze_panes, 'rows': rows})
 print(json.dumps(out))
 `;
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-W', 'ignore', '-c', script, file], { encoding: 'utf8' }));
+  const args = ['-W', 'ignore', '-c', script, file, ...(reports === null ? [] : [String(reports)])];
+  return JSON.parse(execFileSync('/usr/bin/python3', args, { encoding: 'utf8' }));
 }
 
 before(async () => {
@@ -608,4 +617,317 @@ test('no request leaves the page\'s folder', () => {
   const outside = requests.filter((url) => !url.startsWith(base) && !url.startsWith('blob:') && !url.startsWith('data:'));
   assert.deepEqual(outside, []);
   assert.ok(requests.some((url) => url.endsWith('kelvo-core.js')), 'the requests were seen');
+});
+
+// Two revisions of a board: a part changed, references added and removed, a quantity
+// changed, a column only one revision has, a reference listed twice.
+const revisions = {
+  'old.BOM': utf8('OLD BOARD\r\n\r\nItem\tQuantity\tReference\tPart\tPCB Footprint\tMPN\r\n____\r\n\r\n' +
+    '1\t2\tR1,R2\t10k\tR_0603\tRC0603-10K\r\n2\t1\tC1\t100n\tC_0603\tCC0603-100N\r\n3\t1\tU1\tLM358\tSOIC-8\r\n' +
+    '4\t1\tC9\t10u DNP\tC_0805\r\n'),
+  'new.BOM': utf8('NEW BOARD \u00b5\r\n\r\nItem\tQuantity\tReference\tPart\tPCB Footprint\tMPN\tNote\r\n____\r\n\r\n' +
+    '1\t3\tR1,R2,R3\t10k\tR_0603\tRC0603-10K\r\n2\t1\tC1\t1u\tC_0603\tCC0603-1U\r\n3\t1\tU2\tLM358\tSOIC-8\t\tnew\r\n' +
+    '4\t1\tR3\t1k\tR_0603\r\n5\t2\t"C5,C6"\t"=SUM(A1)"\tC_0603\r\n'),
+  'cp932.BOM': fixtures['cp932.BOM'],
+  'cp932new.BOM': Buffer.concat([fixtures['cp932.BOM'], utf8('3\t1\tR3\t'), Buffer.from([0x92, 0xef, 0x8d, 0x52]),
+    utf8('\t'), Buffer.from([0x82, 0xa0]), utf8('\r\n')]),
+  'amp.BOM': fixtures['amp.BOM'],
+  'rules.BOM': fixtures['rules.BOM'],
+  'cp1252.BOM': fixtures['cp1252.BOM'],
+  'negative.BOM': utf8('NEG\r\n\r\n1\t-2\tR1,R2\t10k\r\n'),
+  'notabom.BOM': failing['notabom.BOM'][0],
+};
+
+/// The lines of a job's list with the lines that name its reports and the date-time line
+/// masked: the page names files, kelvo-convert paths, and the page's date is the browser's.
+function withHeaderMasked(bytes, reports) {
+  const lines = Buffer.from(bytes).toString('latin1').split('\r\n');
+  for (let i = 1; i <= reports + 1; ++i) lines[i] = '<masked>';
+  return lines.join('\r\n');
+}
+
+/// kelvo-convert run in a folder of its own holding the reports: its outputs' folder and
+/// its stderr's lines.
+function nativeJob(names, args) {
+  const dir = fs.mkdtempSync(path.join(work, 'native-'));
+  for (const name of new Set(names)) fs.writeFileSync(path.join(dir, name), revisions[name]);
+  const run = spawnSync(kelvoConvert, args, { cwd: dir, encoding: 'utf8' });
+  assert.equal(run.status, 0, `kelvo-convert ${args.join(' ')}: ${run.stderr}`);
+  return { dir, stderr: run.stderr.trim().split('\n').filter((text) => text !== '') };
+}
+
+/// Gives a file input of the page reports written in a folder of their own.
+async function upload(selector, names) {
+  const dir = fs.mkdtempSync(path.join(work, 'upload-'));
+  const paths = names.map((name) => {
+    fs.writeFileSync(path.join(dir, name), revisions[name]);
+    return path.join(dir, name);
+  });
+  await (await page.$(selector)).uploadFile(...paths);
+}
+
+const runsOf = (selector, key = 'runs') => page.$eval(selector, (e, k) => Number(e.dataset[k] || 0), key);
+const runsPastOf = (selector, n, key = 'runs') => page.waitForFunction((s, k, m) =>
+  Number(document.querySelector(s).dataset[k] || 0) > m, { timeout: 60000 }, selector, key, n);
+
+/// What a job shows: its links' files, notices, failures and summary.
+function jobShown(selector) {
+  return page.evaluate(async (s) => {
+    const out = document.querySelector(s);
+    const links = [];
+    for (const a of out.querySelectorAll('a[download]')) {
+      links.push({ name: a.download, bytes: Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())) });
+    }
+    return {
+      links,
+      notices: Array.from(out.querySelectorAll('.notice'), (p) => p.textContent),
+      failures: Array.from(out.querySelectorAll('.failure'), (p) => p.textContent),
+      summary: Array.from(out.querySelectorAll('.summary'), (p) => p.textContent),
+    };
+  }, selector);
+}
+
+/// Compares oldName with newName on the page.
+async function compareOnPage(oldName, newName, { delimiter = ',', workbook = false, codePage = null } = {}) {
+  await setOptions({ delimiter, workbook, codePage });
+  for (const [which, name] of [['old', oldName], ['new', newName]]) {
+    const runs = await runsOf(`#${which}-read`);
+    await upload(`#${which}-report`, [name]);
+    await runsPastOf(`#${which}-read`, runs);
+  }
+  const runs = await runsOf('#compare-result');
+  await page.click('#compare');
+  await runsPastOf('#compare-result', runs);
+  return jobShown('#compare-result');
+}
+
+test('the comparison\'s lists are kelvo-convert --compare\'s bytes, its warnings and summary its words', async () => {
+  for (const [oldName, newName, delimiter] of [['old.BOM', 'new.BOM', ','], ['old.BOM', 'new.BOM', '\t'],
+    ['cp932.BOM', 'cp932new.BOM', ','], ['amp.BOM', 'amp.BOM', ',']]) {
+    const shown = await compareOnPage(oldName, newName, { delimiter });
+    const base = newName.replace(/\.BOM$/, '');
+    const extension = delimiter === ',' ? 'csv' : 'txt';
+    assert.deepEqual(shown.failures, [], newName);
+    assert.deepEqual(shown.links.map((l) => l.name), [`${base}Diff.${extension}`, `${base}DiffCnt.${extension}`]);
+    const native = nativeJob([oldName, newName], ['--compare', ...(delimiter === ',' ? [] : ['-t']), oldName, newName]);
+    for (const link of shown.links) {
+      assert.equal(withHeaderMasked(link.bytes, 2), withHeaderMasked(fs.readFileSync(path.join(native.dir, link.name)), 2),
+        `${link.name} differs from kelvo-convert's`);
+    }
+    assert.deepEqual([...shown.notices, ...shown.summary], native.stderr, `${oldName} ${newName}: what is said`);
+  }
+});
+
+test('the comparison\'s workbook has kelvo-convert\'s cells, a report not in UTF-8 decoded in the code page chosen', async () => {
+  for (const [oldName, newName, codePage] of [['old.BOM', 'new.BOM', 'CP1252'], ['cp932.BOM', 'cp932new.BOM', 'CP932'],
+    ['cp1252.BOM', 'new.BOM', 'CP1252']]) {
+    const shown = await compareOnPage(oldName, newName, { workbook: true, codePage });
+    const base = newName.replace(/\.BOM$/, '');
+    assert.deepEqual(shown.links.map((l) => l.name), [`${base}Diff.csv`, `${base}DiffCnt.csv`, `${base}Diff.xlsx`]);
+    const book = path.join(work, 'page-' + shown.links[2].name);
+    fs.writeFileSync(book, Buffer.from(shown.links[2].bytes));
+    const native = nativeJob([oldName, newName], ['--compare', '-x', '--encoding', codePage, oldName, newName]);
+    assert.deepEqual(workbookCells(book, 2), workbookCells(path.join(native.dir, shown.links[2].name), 2),
+      `${newName}: cells differ`);
+    assert.deepEqual([...shown.notices, ...shown.summary], native.stderr.map(pageWarning), `${newName}: what is said`);
+  }
+});
+
+test('a comparison of a report that cannot be read says why, in the report\'s line', async () => {
+  for (const name of ['negative.BOM', 'notabom.BOM']) {
+    await setOptions();
+    const runs = await runsOf('#new-read');
+    await upload('#new-report', [name]);
+    await runsPastOf('#new-read', runs);
+    const dir = fs.mkdtempSync(path.join(work, 'native-'));
+    for (const file of ['old.BOM', name]) fs.writeFileSync(path.join(dir, file), revisions[file]);
+    const run = spawnSync(kelvoConvert, ['--compare', 'old.BOM', name], { cwd: dir, encoding: 'utf8' });
+    assert.equal(run.status, 1);
+    const shown = await page.$eval('#new-read', (p) => p.textContent);
+    assert.equal(shown, `${name}: ` + run.stderr.trim().replace(`${name}: `, ''));
+  }
+});
+
+/// Adds reports to the page's purchase list.
+async function addToPurchase(names) {
+  const runs = await runsOf('#purchase-zone', 'added');
+  await upload('#purchase-files', names);
+  await runsPastOf('#purchase-zone', runs, 'added');
+}
+
+async function clearPurchase() {
+  await page.$$eval('#purchase-reports .remove', (buttons) => buttons.forEach((b) => b.click()));
+}
+
+/// Sets the purchase list's boards and settings and makes it.
+async function purchaseOnPage(boards, { spares = '0', extra = '0', fitAll = false, format = 'csv', codePage = null }) {
+  if (codePage) await page.select('#code-page', codePage);
+  const inputs = await page.$$('.purchase-boards');
+  assert.equal(inputs.length, boards.length);
+  for (let i = 0; i < boards.length; ++i) {
+    await inputs[i].click({ clickCount: 3 });
+    await inputs[i].type(String(boards[i]));
+  }
+  for (const [id, value] of [['spares', spares], ['spares-extra', extra]]) {
+    await page.click('#' + id, { clickCount: 3 });
+    await page.type('#' + id, value);
+  }
+  if ((await page.$eval('#fit-all', (box) => box.checked)) !== fitAll) await page.click('#fit-all');
+  await page.select('#purchase-format', format);
+  const runs = await runsOf('#purchase-result');
+  await page.click('#make-purchase-list');
+  await runsPastOf('#purchase-result', runs);
+  return jobShown('#purchase-result');
+}
+
+test('the purchase list is kelvo-convert --purchase-list\'s bytes, each report read when added', async () => {
+  const names = ['old.BOM', 'new.BOM', 'rules.BOM', 'old.BOM'];
+  const boards = [2, 3, 1, 5];
+  await clearPurchase();
+  await addToPurchase(names);
+  const read = await page.$$eval('#purchase-reports tbody tr', (rows) => rows.map((row) => row.cells[2].textContent));
+  const counted = (parts, rows) => `${parts} parts (Parts Count), ${rows} rows (All Parts)`;
+  assert.deepEqual(read, [counted(4, 5), counted(5, 8), counted(7, 13), counted(4, 5)]);
+  const cases = [
+    { format: 'csv', spares: '10', extra: '1', fitAll: false, args: ['--spares', '10', '--spares-extra', '1'] },
+    { format: 'txt', spares: '2.5', extra: '0', fitAll: true, args: ['--spares', '2.5', '--fit-all'] },
+  ];
+  for (const { format, spares, extra, fitAll, args } of cases) {
+    const shown = await purchaseOnPage(boards, { spares, extra, fitAll, format });
+    assert.deepEqual(shown.failures, [], format);
+    assert.deepEqual(shown.links.map((l) => l.name), [`purchase-list.${format}`]);
+    const reports = names.flatMap((name, i) => ['--boards', String(boards[i]), name]);
+    const native = nativeJob(names, ['--purchase-list', `purchase-list.${format}`, ...args, ...reports]);
+    assert.equal(withHeaderMasked(shown.links[0].bytes, names.length),
+      withHeaderMasked(fs.readFileSync(path.join(native.dir, `purchase-list.${format}`)), names.length), format);
+    const nativeSaid = native.stderr.filter((text) => text !== `purchase-list.${format}`);
+    assert.deepEqual(shown.notices, nativeSaid, `${format}: what is said`);
+  }
+  await clearPurchase();
+});
+
+test('the purchase list\'s workbook has kelvo-convert\'s cells, a report not in UTF-8 decoded in the code page chosen', async () => {
+  const names = ['cp932.BOM', 'new.BOM'];
+  await clearPurchase();
+  await addToPurchase(names);
+  const shown = await purchaseOnPage([4, 1], { format: 'xlsx', codePage: 'CP932' });
+  assert.deepEqual(shown.links.map((l) => l.name), ['purchase-list.xlsx']);
+  const book = path.join(work, 'page-purchase-list.xlsx');
+  fs.writeFileSync(book, Buffer.from(shown.links[0].bytes));
+  const native = nativeJob(names, ['--purchase-list', 'purchase-list.xlsx', '--encoding', 'CP932',
+    '--boards', '4', 'cp932.BOM', '--boards', '1', 'new.BOM']);
+  assert.deepEqual(workbookCells(book, 2), workbookCells(path.join(native.dir, 'purchase-list.xlsx'), 2));
+  assert.deepEqual(shown.notices, native.stderr.map(pageWarning));
+  await clearPurchase();
+});
+
+test('the purchase list refuses what it cannot make, in the page\'s words', async () => {
+  await clearPurchase();
+  await addToPurchase(['old.BOM', 'negative.BOM', 'notabom.BOM']);
+  // The reports that cannot be read say why when added and get no board count.
+  const read = await page.$$eval('#purchase-reports tbody tr', (rows) => rows.map((row) => row.cells[2].textContent));
+  for (const [i, name] of [[1, 'negative.BOM'], [2, 'notabom.BOM']]) {
+    const dir = fs.mkdtempSync(path.join(work, 'native-'));
+    fs.writeFileSync(path.join(dir, name), revisions[name]);
+    const run = spawnSync(kelvoConvert, ['--purchase-list', 'p.csv', name], { cwd: dir, encoding: 'utf8' });
+    assert.equal(read[i], run.stderr.trim().replace(`${name}: `, ''), name);
+  }
+  const cases = [
+    [{ boards: [0] }, 'Boards of old.BOM: give a whole number from 1 to 1000000.'],
+    [{ boards: [1000001] }, 'Boards of old.BOM: give a whole number from 1 to 1000000.'],
+    [{ boards: [1], spares: '1000.01' }, 'Spares: give a percent from 0 to 1000, with at most two decimals.'],
+    [{ boards: [1], spares: '-1' }, 'Spares: give a percent from 0 to 1000, with at most two decimals.'],
+    [{ boards: [1], extra: '1.5' }, 'Spares extra: give a whole number from 0 to 1000000.'],
+  ];
+  for (const [{ boards, spares = '0', extra = '0' }, text] of cases) {
+    const shown = await purchaseOnPage(boards, { spares, extra });
+    assert.deepEqual(shown.failures, [text]);
+    assert.deepEqual(shown.links, []);
+  }
+  await clearPurchase();
+  const shown = await purchaseOnPage([], {});
+  assert.deepEqual(shown.failures, ['Add the reports of the build first.']);
+});
+
+test('the part number column is offered from the added reports\' columns', async () => {
+  await clearPurchase();
+  await addToPurchase(['old.BOM', 'new.BOM']);
+  assert.deepEqual(await page.$$eval('#part-number option', (options) => options.map((o) => o.textContent)),
+    ['none', 'PCB Footprint', 'MPN', 'Note']);
+  await clearPurchase();
+  assert.deepEqual(await page.$$eval('#part-number option', (options) => options.map((o) => o.textContent)), ['none']);
+});
+
+/// The first sheet of a workbook as LibreOffice reads it, as UTF-8 CSV lines.
+function libreOfficeSheet(file) {
+  const out = fs.mkdtempSync(path.join(work, 'lo-'));
+  const run = spawnSync('soffice', [`-env:UserInstallation=file://${out}/profile`, '--headless', '--convert-to',
+    'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', out, file], { encoding: 'utf8', timeout: 120000 });
+  assert.equal(run.status, 0, run.stderr);
+  return fs.readFileSync(path.join(out, path.basename(file).replace(/\.xlsx$/, '.csv')), 'utf8').split(/\r?\n/);
+}
+
+test('a character that could not be read shows in LibreOffice as U+FFFD, as in kelvo-convert\'s workbook', async () => {
+  for (const name of ['cells.BOM', 'cp1252.BOM']) {
+    const shown = await convertOnPage([name], { workbook: true, codePage: 'CP1252' });
+    const book = shown.reports[0].links.find((l) => l.name.endsWith('.xlsx'));
+    const pageBook = path.join(fs.mkdtempSync(path.join(work, 'page-')), book.name);
+    fs.writeFileSync(pageBook, Buffer.from(book.bytes));
+    const dir = nativeOutputs(name, fixtures[name], ['-x', '--encoding', 'CP1252']);
+    const pageLines = libreOfficeSheet(pageBook);
+    const nativeLines = libreOfficeSheet(path.join(dir, book.name));
+    pageLines[2] = nativeLines[2] = '<date>';
+    assert.deepEqual(pageLines, nativeLines, name);
+    assert.ok(pageLines.some((text) => text.includes('\ufffd')), `${name}: U+FFFD shown`);
+  }
+});
+
+test('another code page converts the reports shown again', async () => {
+  const western = await convertOnPage(['cp932.BOM', 'amp.BOM'], { codePage: 'CP1252' });
+  assert.doesNotMatch(western.reports[0].previews[0], /表ソ/);
+  // setOptions waits for the reports shown to be converted again.
+  await setOptions({ codePage: 'CP932' });
+  const japanese = await shownOnPage();
+  assert.deepEqual(japanese.reports.map((r) => r.name), ['cp932.BOM', 'amp.BOM']);
+  assert.match(japanese.reports[0].previews[0], /JP BOARD 表ソ/);
+  assert.equal(japanese.status, '2 reports: 2 converted.');
+});
+
+test('a download says where the file went', async () => {
+  await convertOnPage(['amp.BOM']);
+  await clearPurchase();
+  await addToPurchase(['old.BOM']);
+  await purchaseOnPage([1], {});
+  for (const [holder, name] of [['#results .report', 'ampAll.csv'], ['#purchase-result', 'purchase-list.csv']]) {
+    const said = await page.evaluate((h, n) => {
+      const a = document.querySelector(`${h} a[download="${n}"]`);
+      // The file itself is not saved in the test.
+      a.addEventListener('click', (event) => event.preventDefault(), { once: true });
+      a.click();
+      return document.querySelector(`${h} .saved`).textContent;
+    }, holder, name);
+    assert.equal(said, `${name} is saved in your browser's downloads folder (or where your browser asked you to save it).`);
+  }
+  await clearPurchase();
+});
+
+test('a report dropped on a zone is taken; one dropped beside the zones says where to drop', async () => {
+  await clearPurchase();
+  const drop = (selector) => page.evaluate((s) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(['DROP\r\n\r\n1\t1\tR1\t10k\r\n'], 'dropped.BOM'));
+    const target = document.querySelector(s);
+    for (const type of ['dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, selector);
+  const runs = await runsOf('#purchase-zone', 'added');
+  await drop('#purchase-zone');
+  await runsPastOf('#purchase-zone', runs, 'added');
+  assert.deepEqual(await page.$$eval('#purchase-reports tbody td:first-child', (cells) => cells.map((c) => c.textContent)),
+    ['dropped.BOM']);
+  await drop('footer');
+  assert.equal(await page.$eval('#status', (p) => p.textContent), 'Nothing was added: drop reports on one of the ' +
+    'dashed boxes (the lists, the purchase list, the old or the new report of a comparison).');
+  await clearPurchase();
 });

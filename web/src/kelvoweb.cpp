@@ -89,4 +89,79 @@ EMSCRIPTEN_KEEPALIVE const char* kelvo_page_text(const char* what, const char* n
 {
     return Answer(kelvo::PageText(what, name, reason, n, m));
 }
+
+/// Reads the report's bytes (name: its file name) for the purchase list or the
+/// comparison and holds it as id: its parts count in words and its extra columns, or its
+/// failure.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_add_report(int id, const char* bytes, std::size_t size, const char* name)
+{
+    try {
+        return Answer(kelvo::AddReportAnswer(id, std::string_view(bytes, size), name));
+    } catch (const std::bad_alloc&) {
+        kelvo::DropReport(id);
+        return CannotHold();
+    }
+}
+
+/// The report held as id is let go.
+EMSCRIPTEN_KEEPALIVE void kelvo_drop_report(int id) { kelvo::DropReport(id); }
+
+/// The part number columns a purchase list of the held reports ids ("3,1,2") offers.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_purchase_columns(const char* ids)
+{
+    try {
+        return Answer(kelvo::PurchaseColumnsAnswer(ids));
+    } catch (const std::bad_alloc&) {
+        return CannotHold();
+    }
+}
+
+/// The text of the report held as id, decoded by the page in codePage, for a workbook.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_decoded_report(int id, const char* text, std::size_t size, const char* codePage)
+{
+    try {
+        return Answer(kelvo::DecodedReportAnswer(id, std::string_view(text, size), codePage));
+    } catch (const std::bad_alloc&) {
+        return CannotHold();
+    }
+}
+
+/// The comparison of the reports held as oldId and newId.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_compare(int oldId, int newId, const char* date, const char* delimiter,
+                                               const char* codePage, int workbook)
+{
+    try {
+        return Answer(kelvo::CompareAnswer(oldId, newId, date, delimiter, codePage, workbook != 0));
+    } catch (const std::bad_alloc&) {
+        return CannotHold();
+    }
+}
+
+/// The purchase list of the held reports ids ("3,1,2"), boards a count per report
+/// ("1,4,2"), the spares, Fit all, the plain order file, the part number column's
+/// heading ("" for none) and the format ("csv", "txt", "xlsx"), all as the page's inputs
+/// hold them.
+EMSCRIPTEN_KEEPALIVE const char* kelvo_purchase_list(const char* ids, const char* boards, const char* spares,
+                                                     const char* sparesExtra, int fitAll, int plain,
+                                                     const char* partNumber, const char* format, const char* date,
+                                                     const char* codePage)
+{
+    try {
+        return Answer(kelvo::PurchaseAnswer(
+            {ids, boards, spares, sparesExtra, fitAll != 0, plain != 0, partNumber, format, date, codePage}));
+    } catch (const std::bad_alloc&) {
+        return CannotHold();
+    }
+}
+
+/// A part of the workbook the page's library wrote, with the characters the library
+/// drops put back (WorkbookXml).
+EMSCRIPTEN_KEEPALIVE const char* kelvo_workbook_xml(const char* xml, std::size_t size)
+{
+    try {
+        return Answer(kelvo::WorkbookXml(std::string_view(xml, size)));
+    } catch (const std::bad_alloc&) {
+        return CannotHold();
+    }
+}
 }

@@ -7,8 +7,12 @@
 #include "bomfile.h"
 #include "celltext.h"
 #include "codepage.h"
+#include "comparison.h"
+#include "counttext.h"
 #include "datetime.h"
+#include "jobs.h"
 #include "listtable.h"
+#include "purchaselist.h"
 #include "webanswers.h"
 #include "writers.h"
 
@@ -19,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwctype>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -138,10 +143,11 @@ void Escape(std::string& out, std::uint32_t unit)
 
 /// A UTF-8 text as the native workbook stores it, fit (XmlCellText: what no cell may
 /// hold became U+FFFD and a literal "_xHHHH_" is escaped), in which every character the
-/// page's workbook library would silently drop goes in as the "_xHHHH_" escape a spreadsheet
-/// reads back as that character: control characters other than tab and line feed (as
-/// libxlsxwriter writes them), DEL, the C1 controls but U+0085, U+FFFD itself, and the
-/// noncharacters.
+/// page's workbook library would silently drop goes in as the "_xHHHH_" escape: control
+/// characters other than tab and line feed (as libxlsxwriter writes them, read back as
+/// the character), DEL, the C1 controls but U+0085, U+FFFD itself, and the noncharacters,
+/// which WorkbookXml puts back as themselves in the written workbook (LibreOffice shows
+/// their escapes as they stand).
 std::string CellText(const std::string& fit)
 {
     std::string out;
@@ -502,6 +508,218 @@ std::string Count(double n, const char* one, const char* many)
     return std::to_string(whole) + " " + (whole == 1 ? one : many);
 }
 
+
+/// A report added for the purchase list or the comparison, read once, held by the id the
+/// page gave it until the page lets it go.
+struct HeldReport {
+    std::string name;   ///< its file name, as the header lines name it
+    std::string bytes;  ///< to tell the same report added twice
+    TBomFile bom;
+    /// The report as the page decoded it into UTF-8, for a workbook, and the code page
+    /// it was decoded in ("" for not yet).
+    TBomFile decoded;
+    std::string decodedIn;
+};
+std::map<int, HeldReport> heldReports;
+
+/// A warning of a job as kelvo-convert prints it: the report it concerns, then its text.
+std::string WarningText(const Warning& warning)
+{
+    return warning.Report.empty() ? warning.Text : warning.Report + ": " + warning.Text;
+}
+
+/// A failure of a job: as the report's failures, and for the list's own (a total past 64
+/// bits) the reason that names the part, as kelvo-convert tells it.
+void JsonJobFailure(std::string& json, const Failure& failure)
+{
+    if (!failure.ofOutput) return JsonFailure(json, failure);
+    json += "\"failure\":{";
+    JsonText(json, "text", failure.Text());
+    json += ',';
+    JsonText(json, "detail", failure.kind == Failure::Kind::Overflow ? failure.reason : failure.Detail());
+    json += '}';
+}
+
+std::string JobFailedAnswer(const Failure& failure, const std::vector<std::string>& notices = {})
+{
+    std::string json = "{\"result\":\"failed\",\"notices\":[";
+    for (const std::string& notice : notices) {
+        if (json.back() != '[') json += ',';
+        JsonString(json, notice);
+    }
+    json += "],";
+    JsonJobFailure(json, failure);
+    return json + '}';
+}
+
+/// A job the page asked for: its reports (held), the date-time line, and the delimiter
+/// and code page chosen.
+struct PageJob {
+    Job job;
+    std::vector<const HeldReport*> reports;
+    std::string date;
+    std::string codePage;
+    std::string delimiter;  ///< of its lists; "" for none
+    std::string workbookName;  ///< "" for no workbook
+    std::vector<std::string> listNames;  ///< a name per table the lists write
+};
+
+/// The answer asking the page to decode, in the chosen code page, the reports a workbook
+/// needs as text first; "" when it needs none.
+std::string DecodeFirst(const PageJob& asked)
+{
+    if (asked.workbookName.empty()) return "";
+    std::string json = "{\"result\":\"decode\",\"reports\":[";
+    bool any = false;
+    std::set<const HeldReport*> asking;
+    for (std::size_t i = 0; i < asked.reports.size(); ++i) {
+        const HeldReport& report = *asked.reports[i];
+        if (report.bom.TextsAreUtf8() || report.decodedIn == asked.codePage || !asking.insert(&report).second) continue;
+        for (const auto& [id, held] : heldReports) {
+            if (&held != &report) continue;
+            if (any) json += ',';
+            json += "{\"id\":" + std::to_string(id) + ',';
+            JsonDecoder(json, asked.codePage, false);
+            json += '}';
+            any = true;
+        }
+    }
+    return any ? json + "]}" : "";
+}
+
+/// Runs a job of held reports as Run runs one, but into the page's answer: its lists'
+/// bytes (FormatList), its workbook's sheets (JsonSheet), the warnings as kelvo-convert
+/// prints them but for the page's remedy of a code page, and the summary.
+std::string RunPageJob(const PageJob& asked)
+{
+    if (asked.job.Refused) return JobFailedAnswer(*asked.job.Refused);
+    const std::string decode = DecodeFirst(asked);
+    if (!decode.empty()) return decode;
+    // The same report added twice: the page knows files by their bytes and names only.
+    std::vector<std::size_t> same(asked.reports.size());
+    for (std::size_t i = 0; i < same.size(); ++i) {
+        same[i] = i;
+        for (std::size_t j = 0; j < i && same[i] == i; ++j) {
+            if (asked.reports[i] == asked.reports[j] || (asked.reports[i]->bytes == asked.reports[j]->bytes &&
+                                                         asked.reports[i]->name == asked.reports[j]->name)) {
+                same[i] = j;
+            }
+        }
+    }
+    std::vector<std::string> notices;
+    std::string json = "{\"result\":\"made\",\"lists\":[";
+    std::string summary;
+    std::set<std::string> said;
+    const auto tell = [&](const std::vector<Warning>& warnings) {
+        for (const Warning& warning : warnings) {
+            if (said.insert(WarningText(warning)).second) notices.push_back(WarningText(warning));
+        }
+    };
+    const auto make = [&](bool forWorkbook, MadeTables& made, const std::vector<const TBomFile*>& boms) -> Result {
+        const JobInput input{asked.job.Reports, boms, same, asked.date, forWorkbook};
+        if (Result failed = asked.job.Make(input, made)) {
+            failed->report = asked.job.Subject();
+            failed->ofOutput = !asked.job.Owner;
+            return failed;
+        }
+        if (summary.empty()) summary = made.Summary;
+        tell(made.Warnings);
+        return std::nullopt;
+    };
+    if (!asked.delimiter.empty()) {
+        std::vector<const TBomFile*> boms;
+        for (const HeldReport* report : asked.reports) boms.push_back(&report->bom);
+        MadeTables made;
+        if (Result failed = make(false, made, boms)) return JobFailedAnswer(*failed, notices);
+        for (std::size_t t = 0; t < made.Tables.size() && t < asked.listNames.size(); ++t) {
+            std::string& bytes = listBytes.emplace_back();
+            if (Result failed = FormatList(*made.Tables[t], asked.delimiter, bytes)) {
+                failed->file = asked.listNames[t];
+                return JobFailedAnswer(*failed, notices);
+            }
+            if (json.back() != '[') json += ',';
+            json += '{';
+            JsonText(json, "name", asked.listNames[t]);
+            json += ',';
+            JsonText(json, "type", asked.delimiter == "," ? "text/csv" : "text/plain");
+            json += ",\"bytes\":" + std::to_string(listBytes.size() - 1) + ',';
+            JsonDecoder(json, asked.codePage, IsUtf8(bytes));
+            json += '}';
+        }
+        tell(made.OutputWarnings);
+    }
+    json += ']';
+    if (!asked.workbookName.empty()) {
+        std::vector<const TBomFile*> boms;
+        for (const HeldReport* report : asked.reports) {
+            boms.push_back(report->bom.TextsAreUtf8() ? &report->bom : &report->decoded);
+        }
+        MadeTables made;
+        if (Result failed = make(true, made, boms)) return JobFailedAnswer(*failed, notices);
+        json += ",\"workbook\":{";
+        JsonText(json, "name", asked.workbookName);
+        std::string sheets = ",\"sheets\":[";
+        Result failed;
+        for (const auto& table : made.Tables) {
+            if (sheets.back() != '[') sheets += ',';
+            if ((failed = JsonSheet(sheets, *table, asked.workbookName))) break;
+        }
+        if (failed) {
+            json += ',';
+            JsonFailure(json, *failed);
+        } else {
+            json += sheets + ']';
+            tell(made.OutputWarnings);
+            std::set<const HeldReport*> counted;
+            for (const HeldReport* report : asked.reports) {
+                if (!counted.insert(report).second) continue;
+                const bool decoded = !report->bom.TextsAreUtf8();
+                const std::string warning =
+                    UndecodedWarning(CountUndecoded(decoded ? report->decoded : report->bom, decoded), asked.codePage,
+                                     asked.workbookName, "choose another code page above");
+                if (!warning.empty()) notices.push_back(report->name + ": " + warning);
+            }
+        }
+        json += '}';
+    }
+    json += ",\"notices\":[";
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        if (i > 0) json += ',';
+        JsonString(json, notices[i]);
+    }
+    json += "],";
+    JsonText(json, "summary", summary);
+    return json + '}';
+}
+
+/// The held report of id, or nullptr.
+const HeldReport* Held(int id)
+{
+    const auto found = heldReports.find(id);
+    return found == heldReports.end() ? nullptr : &found->second;
+}
+
+/// Numbers the page sends as a text, separated by commas ("3,1,2").
+std::vector<std::string> Fields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    if (text.empty()) return fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1) {
+        fields.push_back(text.substr(start, comma - start));
+    }
+    fields.push_back(text.substr(start));
+    return fields;
+}
+
+std::string PageFailure(const std::string& text)
+{
+    std::string json = "{\"result\":\"failed\",\"notices\":[],\"failure\":{";
+    JsonText(json, "text", text);
+    json += ",\"detail\":\"\"}}";
+    return json;
+}
+
 }  // namespace
 
 /// The page's own words: a failure ("text", "detail") or a line of status ("text") for
@@ -531,6 +749,19 @@ std::string PageText(std::string_view what, const std::string& name, const std::
     } else if (what == "converted") {
         text = Count(n, "report", "reports") + ": " + std::to_string(static_cast<long long>(n - m)) + " converted" +
                (m > 0 ? ", " + std::to_string(static_cast<long long>(m)) + " failed." : ".");
+    } else if (what == "cannot-hold-job") {
+        text = "This page cannot hold these reports in the browser's memory: use kelvo-convert.";
+    } else if (what == "saved") {
+        text = name + " is saved in your browser's downloads folder (or where your browser asked you to save it).";
+    } else if (what == "drop-here") {
+        text = "Nothing was added: drop reports on one of the dashed boxes (the lists, the purchase list, "
+               "the old or the new report of a comparison).";
+    } else if (what == "remove") {
+        JsonText(json, "label", "Remove " + name);
+        json += ',';
+        text = "Remove";
+    } else if (what == "boards-of") {
+        text = "Boards of " + name;
     } else if (what == "ready") {
         text = "Ready.";
     } else {
@@ -572,5 +803,202 @@ std::string DateLine(const std::string& date, const std::string& time, int hours
 }
 
 std::string CodePageOfLanguageTag(std::string_view tag) { return CodePageOfLocale(LocaleOfLanguageTag(tag)); }
+
+std::string WorkbookXml(std::string_view xml)
+{
+    // A token _xHHHH_ at i, as a spreadsheet reads them: left to right, so that the
+    // "_x005F_" of an escaped underscore hides the "_xHHHH_" that follows it.
+    const auto token = [&](std::size_t i, std::uint32_t& code) {
+        if (i + 7 > xml.size() || xml.compare(i, 2, "_x") != 0 || xml[i + 6] != '_') return false;
+        code = 0;
+        for (std::size_t k = i + 2; k < i + 6; ++k) {
+            const char c = xml[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                            : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return false;
+            code = code << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    };
+    std::string out;
+    out.reserve(xml.size());
+    for (std::size_t i = 0; i < xml.size();) {
+        std::uint32_t code = 0;
+        if (!token(i, code)) {
+            out += xml[i++];
+            continue;
+        }
+        std::size_t length = 7;
+        std::uint32_t low = 0;
+        if (code >= 0xD800 && code < 0xDC00 && token(i + 7, low) && low >= 0xDC00 && low < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            length = 14;
+        }
+        // C0 controls stay escaped: XML holds none. So do an escaped underscore and a lone
+        // surrogate.
+        if (code < 0x7F || (code >= 0xD800 && code < 0xE000) || code == 0xFFFE || code == 0xFFFF) {
+            out.append(xml, i, length);
+        } else if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | code >> 12);
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | code >> 18);
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string AddReportAnswer(int id, std::string_view bytes, const std::string& name)
+{
+    heldReports.erase(id);
+    if (Result large = TooLarge(name, static_cast<double>(bytes.size()))) return FailedAnswer(*large);
+    HeldReport report;
+    report.name = name;
+    // Quantities are summed in both jobs: a negative one fails as a report that cannot be read.
+    Result read = report.bom.Parse(bytes);
+    if (!read) read = report.bom.NegativeQuantity();
+    if (read) {
+        read->report = name;
+        if (read->file.empty() && read->kind == Failure::Kind::FileError) read->file = name;
+        return FailedAnswer(*read, read->kind == Failure::Kind::Overflow ? "sorry, parts count overflow..." : "");
+    }
+    report.bytes.assign(bytes);
+    const ListTable parts(ListTable::Kind::PartsCount, report.bom, name, "");
+    std::string json = "{\"result\":\"read\",";
+    const std::size_t references = static_cast<std::size_t>(report.bom.RowCount());
+    JsonText(json, "text", Count(static_cast<double>(parts.RowCount()), "part", "parts") + " (Parts Count), " +
+                               Count(static_cast<double>(references), "row", "rows") + " (All Parts)");
+    json += '}';
+    heldReports.emplace(id, std::move(report));
+    return json;
+}
+
+void DropReport(int id) { heldReports.erase(id); }
+
+std::string PurchaseColumnsAnswer(const std::string& ids)
+{
+    std::vector<std::string> names;
+    for (const std::string& field : Fields(ids)) {
+        std::int64_t id = 0;
+        const HeldReport* report = ParseCount(field, 1 << 30, id) ? Held(static_cast<int>(id)) : nullptr;
+        if (report == nullptr) continue;
+        const std::size_t extra = report->bom.ExtraColumns();
+        for (std::size_t j = 0; j < extra; ++j) {
+            std::string name = report->bom.ExtraColumnName(j);
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        }
+    }
+    std::string json = "{\"result\":\"columns\",";
+    JsonText(json, "none", "none");
+    json += ",\"columns\":[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) json += ',';
+        JsonString(json, names[i]);
+    }
+    return json + "]}";
+}
+
+std::string DecodedReportAnswer(int id, std::string_view text, const std::string& codePage)
+{
+    const auto found = heldReports.find(id);
+    if (found == heldReports.end()) return PageFailure("This report is no longer on the page: add it again.");
+    HeldReport& report = found->second;
+    report.decoded = TBomFile();
+    report.decodedIn.clear();
+    if (Result read = report.decoded.Parse(text)) {
+        read->report = report.name;
+        return FailedAnswer(*read);
+    }
+    report.decodedIn = codePage;
+    return "{\"result\":\"decoded\"}";
+}
+
+std::string CompareAnswer(int oldId, int newId, const std::string& date, const std::string& delimiter,
+                          const std::string& codePage, bool workbook)
+{
+    listBytes.clear();
+    PageJob asked;
+    const HeldReport* oldReport = Held(oldId);
+    const HeldReport* newReport = Held(newId);
+    if (oldReport == nullptr || newReport == nullptr) return PageFailure("Choose the old report and the new one first.");
+    asked.reports = {oldReport, newReport};
+    asked.date = date;
+    asked.codePage = codePage;
+    asked.delimiter = delimiter;
+    CompareOptions options;
+    options.Delimiter = delimiter;
+    options.Workbook = workbook;
+    options.Encoding = codePage;
+    asked.job = ComparisonJob(oldReport->name, newReport->name, options);
+    // The files take the new report's plain name, as its lists do.
+    const std::string plain = PlainName(newReport->name);
+    asked.listNames = {ChangesPath(plain, delimiter), QuantitiesPath(plain, delimiter)};
+    if (workbook) asked.workbookName = ComparisonWorkbookPath(plain);
+    return RunPageJob(asked);
+}
+
+std::string PurchaseAnswer(const PurchaseRequest& request)
+{
+    listBytes.clear();
+    const std::vector<std::string> ids = Fields(request.ids);
+    const std::vector<std::string> boards = Fields(request.boards);
+    if (ids.empty()) return PageFailure("Add the reports of the build first.");
+    if (ids.size() > PurchaseLimits::MaxReports) return PageFailure("A purchase list takes at most 100 reports.");
+    PageJob asked;
+    std::vector<JobReport> reports;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::int64_t id = 0;
+        const HeldReport* report = ParseCount(ids[i], 1 << 30, id) ? Held(static_cast<int>(id)) : nullptr;
+        if (report == nullptr) return PageFailure("A report is no longer on the page: add it again.");
+        std::int64_t count = 0;
+        if (i >= boards.size() || !ParseCount(boards[i], PurchaseLimits::MaxBoards, count) ||
+            count < PurchaseLimits::MinBoards) {
+            return PageFailure("Boards of " + report->name + ": give a whole number from 1 to 1000000.");
+        }
+        total += report->bytes.size();
+        if (total > PurchaseLimits::MaxReportBytes) {
+            return PageFailure("The reports are larger than " + std::to_string(PurchaseLimits::MaxReportBytes >> 20) +
+                               " MiB in all: make the purchase list with kelvo-convert.");
+        }
+        asked.reports.push_back(report);
+        reports.push_back({report->name, count});
+    }
+    PurchaseSettings settings;
+    if (!ParseSparesPercent(request.spares.empty() ? "0" : request.spares, settings.SparesHundredths)) {
+        return PageFailure("Spares: give a percent from 0 to 1000, with at most two decimals.");
+    }
+    if (!ParseCount(request.sparesExtra.empty() ? "0" : request.sparesExtra, PurchaseLimits::MaxSparesExtra,
+                    settings.SparesExtra)) {
+        return PageFailure("Spares extra: give a whole number from 0 to 1000000.");
+    }
+    settings.FitAll = request.fitAll;
+    // The page's #plain and #part-number ("" for none), as kelvo-convert's --plain and
+    // --part-number.
+    settings.Plain = request.plain;
+    settings.PartNumberColumn = request.partNumber;
+    const std::string format = request.format == "txt" || request.format == "xlsx" ? request.format : "csv";
+    const std::string path = "purchase-list." + format;
+    asked.job = PurchaseJob(reports, settings, path, request.codePage);
+    asked.date = request.date;
+    asked.codePage = request.codePage;
+    if (format == "xlsx") {
+        asked.workbookName = path;
+    } else {
+        asked.delimiter = format == "txt" ? "\t" : ",";
+        asked.listNames = {path};
+    }
+    return RunPageJob(asked);
+}
 
 }  // namespace kelvo
