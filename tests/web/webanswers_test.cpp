@@ -53,6 +53,25 @@ TEST(PageAnswers, AnOverflowIsANoticeAndAFailureOfNoDetail)
               "\"failure\":{\"text\":\"parts count overflow\",\"detail\":\"\"}}");
 }
 
+// The files of a batch take distinct names, letter case ignored as Windows ignores it: a
+// name taken is numbered from (2) on; a new batch starts afresh.
+TEST(PageAnswers, TheFilesOfABatchTakeDistinctNames)
+{
+    NewBatch();
+    const char* const report = "T\r\n1\t1\tR1\t10k\r\n";
+    const auto name = [&](const std::string& reportName) {
+        PageRequest request = Request();
+        request.name = reportName;
+        return Field(ConvertAnswer(report, request), "name", ",");
+    };
+    EXPECT_EQ(name("a.BOM"), "\"aAll.csv\",");
+    EXPECT_EQ(name("a.BOM"), "\"aAll (2).csv\",");
+    EXPECT_EQ(name("A.bom"), "\"AAll (3).csv\",");
+    EXPECT_EQ(name("b.BOM"), "\"bAll.csv\",");
+    NewBatch();
+    EXPECT_EQ(name("a.BOM"), "\"aAll.csv\",");
+}
+
 // A column is as wide as its longest text in characters, and two more, from 6 to 60.
 TEST(PageAnswers, AColumnIsAsWideAsItsLongestTextWithinReason)
 {

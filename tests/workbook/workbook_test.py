@@ -323,8 +323,9 @@ class WorkbookTest(unittest.TestCase):
             self.assertEqual(sheet.freeze_panes, "A7")
 
     def test_a_comparison_of_a_utf8_and_a_cp1252_revision_reads_each_text_by_its_report(self):
+        # A column only the new revision has is named by its text.
         old = "OLD \u00b5\r\n1\t1\tR1\t10k\r\n".encode()
-        new = b"NEW\xb5\r\n1\t1\tR1\t10k\r\n2\t1\tC1\t1\xb5F\r\n"
+        new = b"NEW\xb5\r\nItem\tQuantity\tReference\tPart\tGr\xf6\xdfe\r\n1\t1\tR1\t10k\t\r\n2\t1\tC1\t1\xb5F\t0603\r\n"
         result = self.compare(old, new)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "1 added, 0 removed, 0 changed; 1 part with another quantity\n")
@@ -332,7 +333,10 @@ class WorkbookTest(unittest.TestCase):
         for name in ("Changes", "Quantities"):
             sheet = book[name]
             self.assertEqual([sheet["B2"].value, sheet["B3"].value], ["OLD \u00b5", "NEW\u00b5"], name)
-        self.assertEqual([value for value, _ in self.cells(book["Changes"], 7)[0]], ["C1", "added", None, "1\u00b5F"])
+        self.assertEqual([[value for value, _ in row] for row in self.cells(book["Changes"], 6)], [
+            ["Reference", "Change", "Old part", "New part", "Old Gr\u00f6\u00dfe", "New Gr\u00f6\u00dfe"],
+            ["C1", "added", None, "1\u00b5F", None, "0603"],
+        ])
         self.assertEqual([value for value, _ in self.cells(book["Quantities"], 7)[0]], ["1\u00b5F", 0, 1, 1, "C1", None])
 
     def test_a_comparison_cell_of_more_references_than_a_workbook_cell_holds_is_cut(self):
