@@ -288,6 +288,7 @@ TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
     ASSERT_NE(dialog, nullptr);
     dialog->AddReports({dir / "amp.BOM"});
     EXPECT_EQ(static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1))->minimum(), 1);  // no build of no boards
+    EXPECT_EQ(static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1))->maximum(), 1000000);  // as kelvo-convert's --boards
     {
         ModalScript script{TypeFile("Write Purchase List...", dir / "x.pdf"),
                            MessageBox("x.pdf was not written: a purchase list is a workbook (.xlsx), a comma-separated "
