@@ -58,6 +58,26 @@ struct Cell {
     }
 };
 
+/// How a workbook shows a mark: the fill (0xRRGGBB, 0 for none) and whether the text is
+/// struck through. The spreadsheet programs' own "good", "bad" and "neutral" fills; one
+/// look for the native workbook and the page's.
+struct MarkLook {
+    std::uint32_t Fill = 0;
+    bool Strike = false;
+};
+constexpr MarkLook LookOf(Cell::Mark mark)
+{
+    switch (mark) {
+    case Cell::Mark::Added:
+    case Cell::Mark::Up: return {0xC6EFCE, false};
+    case Cell::Mark::Removed: return {0xFFC7CE, true};
+    case Cell::Mark::Down: return {0xFFC7CE, false};
+    case Cell::Mark::Changed: return {0xFFEB9C, false};
+    case Cell::Mark::None: break;
+    }
+    return {};
+}
+
 /// A table as every writer takes it: a header block of lines, an empty line, the column
 /// header row, then the rows; without a header block, the column header row comes first. The views it hands out stay valid as long as the table and
 /// what it was built from; the writers read each row once or twice, in order.

@@ -157,18 +157,9 @@ private:
         if (format != nullptr) return format;
         format = workbook_add_format(book_);
         if (format == nullptr) return nullptr;
-        // The fills of the spreadsheet programs' own "good", "bad" and "neutral" styles.
-        switch (mark) {
-        case Cell::Mark::Added:
-        case Cell::Mark::Up: format_set_bg_color(format, 0xC6EFCE); break;
-        case Cell::Mark::Removed:
-            format_set_font_strikeout(format);
-            format_set_bg_color(format, 0xFFC7CE);
-            break;
-        case Cell::Mark::Down: format_set_bg_color(format, 0xFFC7CE); break;
-        case Cell::Mark::Changed: format_set_bg_color(format, 0xFFEB9C); break;
-        case Cell::Mark::None: break;
-        }
+        const MarkLook look = LookOf(mark);
+        if (look.Strike) format_set_font_strikeout(format);
+        if (look.Fill != 0) format_set_bg_color(format, static_cast<lxw_color_t>(look.Fill));
         return format;
     }
 

@@ -178,16 +178,20 @@
   /// text, numbers are numbers, an empty text is no cell.
   async function workbookBlob(core, sheets) {
     const cell = (value) => {
+      if (value !== null && typeof value === 'object') {
+        const marked = cell(value.value) || {};
+        return { ...marked, backgroundColor: value.fill, textDecoration: value.strike ? { strikethrough: true } : undefined };
+      }
       if (typeof value === 'number') return { type: Number, value };
       return value === '' ? null : { type: String, value };
     };
     const blob = await writeXlsxFile(sheets.map((table) => {
       const data = table.block.map((line) => line.map(cell));
-      data.push([null]);
+      if (table.gapAfterBlock) data.push([null]);
       data.push(table.columns.map((value) => ({ type: String, value, fontWeight: 'bold' })));
       for (const row of table.rows) data.push(row.map(cell));
       return {
-        data, sheet: table.name, stickyRowsCount: table.frozenRows,
+        data, sheet: table.name, stickyRowsCount: table.frozenRows, stickyColumnsCount: table.frozenColumns || undefined,
         columns: table.widths.map((width) => ({ width })),
       };
     })).toBlob();

@@ -314,6 +314,27 @@ TEST_F(ComparisonTest, MatchingIsByExactTextAndNaturalOrderTakesDigitRunsByValue
                                 "r1,removed,10k,\r\n");
 }
 
+// A NUL byte ends the text of its line, in either revision: what follows it on the line is
+// compared as if it were not there.
+TEST_F(ComparisonTest, ANulByteEndsTheTextOfItsLineInEitherRevision)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string oldItems;
+        std::string newItems;
+        std::string changes;
+    } cases[] = {
+        {"1\t1\tR1\t10k\r\n"s, "1\t1\tR1\t10k\0 DNP\r\n"s, ""},
+        {"1\t2\tR1,R2\t10k\r\n"s, "1\t2\tR1,R2\0,R3\t10k\r\n2\t1\tR4\t1k\r\n"s,
+         "R1,changed,10k,\r\nR2,changed,10k,\r\nR4,added,,1k\r\n"},
+        {"1\t1\tR1\0\x31\t10k\r\n"s, "1\t1\tR1\t\r\n"s, ""},
+    };
+    for (const auto& c : cases) {
+        const Compared compared = Run(Report(c.oldItems), Report(c.newItems));
+        EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part\r\n" + c.changes) << testing::PrintToString(c.newItems);
+    }
+}
+
 TEST_F(ComparisonTest, ChangesComeInTheOrderOfNaturalLessWhateverTheReferences)
 {
     // Digit runs beside every kind of byte, leading zeros, runs longer than any integer.

@@ -131,6 +131,51 @@ TEST_F(PurchaseListTest, TotalsPast64BitsFailInsteadOfWrapping)
     EXPECT_EQ(Body(), "parts count overflow (the quantities of part \"screw\" pass 9223372036854775807)");
 }
 
+// Each sum of a line is checked on its own: two reports whose products each fit, a share of
+// spares that fits but not with the extra parts, spares that fit but not the order.
+TEST(PurchaseListOverflow, EverySumOfALineFailsPast64Bits)
+{
+    // 2,329 items of 2,147,483,647 on 1,000,000 boards: 5.0e18, under 2^63 alone.
+    std::string half = "HALF\r\n";
+    for (int i = 1; i <= 2329; ++i) half += std::to_string(i) + "\t2147483647\t\tscrew\r\n";
+    // 922,337,203,685 parts on 1,000,000 boards and 400,000 on one: 922,337,203,685,400,000,
+    // of which 1000 % is 9,223,372,036,854,000,000, 775,807 below 2^63 - 1.
+    std::string tenth = "TENTH\r\n";
+    for (int i = 1; i <= 429; ++i) tenth += std::to_string(i) + "\t2147483647\t\tscrew\r\n";
+    tenth += "430\t1066719122\t\tscrew\r\n";
+    const std::string few = "FEW\r\n1\t400000\t\tscrew\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::int64_t>> reports;  // text, boards
+        std::int64_t hundredths;
+        std::int64_t extra;
+        const char* line;  // the part's line, or "" for the overflow
+    };
+    const Case cases[] = {
+        {"needed + boards x qty", {{half, 1000000}, {half, 1000000}}, 0, 0, ""},
+        {"one report alone fits", {{half, 1000000}}, 0, 0, "screw,5001489413863,5001489413863000000,0,5001489413863000000,"},
+        {"share + extra", {{tenth, 1000000}, {few, 1}}, 100000, 1000000, ""},
+        {"needed + spares", {{tenth, 1000000}, {few, 1}}, 100000, 0, ""},
+        {"needed + spares within", {{tenth, 1000000}, {few, 1}}, 1, 0,
+         "screw,922337203685,400000,922337203685400000,92233720368540,922429437405768540,"},
+    };
+    for (const Case& c : cases) {
+        Build build;
+        for (std::size_t r = 0; r < c.reports.size(); ++r) {
+            build.AddReport(std::string(1, static_cast<char>('a' + r)) + ".BOM", c.reports[r].first, c.reports[r].second);
+        }
+        PurchaseSettings settings;
+        settings.SparesHundredths = c.hundredths;
+        settings.SparesExtra = c.extra;
+        const std::string body = build.Body(settings);
+        if (*c.line == '\0') {
+            EXPECT_EQ(body, "parts count overflow (the quantities of part \"screw\" pass 9223372036854775807)") << c.what;
+        } else {
+            EXPECT_EQ(body.substr(body.find("\r\n") + 2), std::string(c.line) + "\r\n") << c.what;
+        }
+    }
+}
+
 TEST(PurchaseListNegative, AQuantityBelowZeroFailsItsReportAtItsLine)
 {
     // Summed, -14 would cancel the first report's 14 parts: an order of nothing.
@@ -281,6 +326,45 @@ TEST_F(PurchaseListTest, AWorkbookCellEndsAtTheLastWholeReferenceThatFits)
     EXPECT_EQ(cell.substr(cell.size() - 19), ",R5644,R5645,...\"\r\n");
     EXPECT_EQ(Warnings(), ": warning: the references of part \"10k\" are cut after 5645 of 9000: a workbook cell "
                           "holds 32767 characters\n");
+}
+
+// A workbook cell holds 32,767 characters: a cell of exactly that many stays whole, and a
+// reference that ends at 32,763 still leaves room for ",...".
+TEST(PurchaseListReferencesCell, CutOnlyPast32767CharactersAfterTheLastReferenceThatLeavesRoom)
+{
+    // A run of 'A' as "<n A>", so that a failure shows what differs.
+    const auto shown = [](std::string text) {
+        const std::size_t from = text.find("AAAA");
+        if (from == std::string::npos) return text;
+        const std::size_t to = text.find_first_not_of('A', from);
+        return text.replace(from, to - from, "<" + std::to_string(to - from) + " A>");
+    };
+    const std::string a32763(32763, 'A');
+    const std::string a32764(32764, 'A');
+    const std::string a32765(32765, 'A');
+    const struct {
+        std::vector<std::string> refs;
+        std::string cell;
+        std::string warning;
+    } cases[] = {
+        {{a32764, "BB"}, a32764 + ",BB", ""},
+        {{a32763, "BB"}, a32763 + ",BB", ""},
+        {{a32763, "BB", "CC"}, a32763 + ",...", "cut after 1 of 3"},
+        {{a32765, "BB"}, "...", "cut after 0 of 2"},
+    };
+    for (const auto& c : cases) {
+        std::string refs;
+        for (const std::string& ref : c.refs) refs += (refs.empty() ? "" : ",") + ref;
+        Build build;
+        build.AddReport("a.BOM", "A\r\n1\t" + std::to_string(c.refs.size()) + "\t" + refs + "\t10k\r\n");
+        const std::string body = build.Body({}, true);
+        const std::string n = std::to_string(c.refs.size());
+        const std::string cell = c.cell.find(',') == std::string::npos ? c.cell : "\"" + c.cell + "\"";
+        EXPECT_EQ(shown(body.substr(body.find("\r\n") + 2)), shown("10k," + n + "," + n + ",0," + n + "," + cell + "\r\n"));
+        EXPECT_EQ(build.Warnings(), c.warning.empty() ? "" : ": warning: the references of part \"10k\" are " + c.warning +
+                                                                 ": a workbook cell holds 32767 characters\n");
+        EXPECT_NE(build.Body().find(refs), std::string::npos) << "a delimited list keeps every reference";
+    }
 }
 
 TEST(PurchaseSettingsText, PercentAndCounts)

@@ -138,6 +138,29 @@ TEST_F(CompareTest, AReportComparedWithItselfSaysSo)
               "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences\n");
 }
 
+// Parts without references (screws, a PCB) that are needed in another quantity are a
+// difference, though no reference changed.
+TEST_F(CompareTest, OnlyAQuantityThatDiffersIsADifference)
+{
+    const struct {
+        const char* oldItems;
+        const char* newItems;
+        const char* summary;
+    } cases[] = {
+        {"1\t4\t\tM3 screw\r\n", "1\t6\t\tM3 screw\r\n", "0 added, 0 removed, 0 changed; 1 part with another quantity\n"},
+        {"1\t1\tR1\t10k\r\n2\t1\t\tPCB\r\n", "1\t1\tR1\t10k\r\n", "0 added, 0 removed, 0 changed; 1 part with another quantity\n"},
+        {"1\t4\t\tM3 screw\r\n", "1\t4\t\tM3 screw\r\n",
+         "0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences\n"},
+    };
+    for (const auto& c : cases) {
+        test::WriteBytes(dir / "old.BOM", std::string("REV1\r\n") + c.oldItems);
+        test::WriteBytes(dir / "new.BOM", std::string("REV2\r\n") + c.newItems);
+        const auto result = Run({"--compare", "old.BOM", "new.BOM"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, c.summary) << c.newItems;
+    }
+}
+
 TEST_F(CompareTest, AWideItemMakesNoOtherItemWide)
 {
     // One item of 2,000 extra fields in each report, then 2,000 items of distinct parts.

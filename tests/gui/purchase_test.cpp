@@ -229,6 +229,61 @@ TEST_F(PurchaseDialogTest, TheReportsNotAddedOverTheLimitFitOnTheScreen)
     }
 }
 
+// The percent is taken in hundredths as typed: 2.55 % of 10,000 parts is 255 spares, where
+// a double's 254.99999... cut short would give 254.
+TEST_F(PurchaseDialogTest, TheSparesPercentIsTakenAsTyped)
+{
+    test::WriteBytes(dir / "screws.BOM", "SCREWS\r\n1\t10000\t\tscrew\r\n");
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "screws.BOM"});
+    const struct {
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {"2.55", "screw,10000,10000,255,10255,\r\n"},
+        {"0.07", "screw,10000,10000,7,10007,\r\n"},
+        {"4.1", "screw,10000,10000,410,10410,\r\n"},
+        {"1000", "screw,10000,10000,100000,110000,\r\n"},
+    };
+    for (const auto& c : cases) {
+        dialog->SparesPercent->selectAll();
+        QTest::keyClicks(dialog->SparesPercent, c.typed);
+        dialog->SparesPercent->interpretText();
+        {
+            const ModalScript noBox(std::vector<ModalScript::Step>{});
+            dialog->WriteTo(dir / "build.csv", false);
+        }
+        EXPECT_EQ(dialog->Status->text(), ToQt("Written: build.csv in " + dir.Path())) << c.typed;
+        const std::string body = test::ListBody(test::ReadBytes(dir / "build.csv"));
+        EXPECT_EQ(body.substr(body.find("\r\n") + 2), c.line) << c.typed;
+    }
+}
+
+// As many reports as the dialog takes are as many as the list is written of.
+TEST_F(PurchaseDialogTest, AHundredReportsAreWritten)
+{
+    std::vector<std::string> paths;
+    for (int n = 1; n <= 100; ++n) {
+        paths.push_back(dir / ("r" + std::to_string(n) + ".BOM"));
+        test::WriteBytes(paths.back(), "R\r\n1\t1\tR1\t10k\r\n");
+    }
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports(paths);
+    ASSERT_EQ(dialog->Reports->rowCount(), 100);
+    {
+        const ModalScript noBox(std::vector<ModalScript::Step>{});
+        dialog->WriteTo(dir / "build.csv", false);
+    }
+    EXPECT_EQ(dialog->Status->text(), ToQt("Written: build.csv in " + dir.Path()));
+    const std::string body = test::ListBody(test::ReadBytes(dir / "build.csv"));
+    const std::string row = body.substr(body.find("\r\n") + 2);
+    std::string counts = "10k,";
+    for (int n = 1; n <= 100; ++n) counts += "1,";
+    EXPECT_EQ(row.substr(0, row.find(",\"")), counts + "100,0,100");
+}
+
 TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
 {
     test::WriteBytes(dir / "amp.BOM", ampReport);
@@ -237,6 +292,7 @@ TEST_F(PurchaseDialogTest, ANameOfAnotherEndingIsRefusedAndNothingReplaced)
     ASSERT_NE(dialog, nullptr);
     dialog->AddReports({dir / "amp.BOM"});
     EXPECT_EQ(static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1))->minimum(), 1);  // no build of no boards
+    EXPECT_EQ(static_cast<QSpinBox*>(dialog->Reports->cellWidget(0, 1))->maximum(), 1000000);  // as kelvo-convert's --boards
     {
         ModalScript script{TypeFile("Write Purchase List...", dir / "x.pdf"),
                            MessageBox("x.pdf was not written: a purchase list is a workbook (.xlsx), a comma-separated "

@@ -219,7 +219,8 @@ out = []
 for sheet in book.worksheets:
     def cell(c):
         value = texts[(sheet.title, c.coordinate)] if isinstance(c.value, str) else c.value
-        return [type(c.value).__name__, value, bool(c.font and c.font.b)]
+        fill = c.fill.fgColor.rgb[-6:] if c.fill is not None and c.fill.fill_type == 'solid' else None
+        return [type(c.value).__name__, value, bool(c.font and c.font.b), fill, bool(c.font and c.font.strike)]
     rows = [[cell(c) for c in row] for row in sheet.iter_rows()]
     if len(rows) > 2 and rows[2]: rows[2] = 'date'
     # A job of several reports: the lines that name them and the date-time line.
@@ -228,7 +229,7 @@ for sheet in book.worksheets:
 print(json.dumps(out))
 `;
   const args = ['-W', 'ignore', '-c', script, file, ...(reports === null ? [] : [String(reports)])];
-  return JSON.parse(execFileSync('/usr/bin/python3', args, { encoding: 'utf8' }));
+  return JSON.parse(execFileSync('/usr/bin/python3', args, { encoding: 'utf8', maxBuffer: 1 << 28 }));
 }
 
 before(async () => {

@@ -274,6 +274,45 @@ class WorkbookTest(unittest.TestCase):
             [("1E3", "s"), (None, "n"), (None, "n"), (3, "n"), (3, "n"), (0, "n"), (3, "n"), (None, "n")],
         ])
 
+    def test_a_purchase_list_of_reports_in_two_code_pages_reads_each_text_by_its_report(self):
+        # A UTF-8 report beside a CP1252 one: a column only the second has, and references of
+        # the second on a line of its own, read as the second's texts.
+        reports = {
+            "a.BOM": "AMP \u00b5\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tR1\t10k\r\n".encode(),
+            "b.BOM": b"PSU\xb5\r\nItem\tQuantity\tReference\tPart\tGr\xf6\xdfe\r\n"
+                     b"1\t2\tR\xb51,R\xb52\t1\xb5F\t0603\r\n",
+        }
+        for name, report in reports.items():
+            with open(os.path.join(self.dir, name), "wb") as out:
+                out.write(report)
+        result = subprocess.run([CONVERT, "--purchase-list", "build.xlsx", "a.BOM", "b.BOM"], cwd=self.dir,
+                                capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        sheet = self.workbook("build.xlsx")["Purchase list"]
+        self.assertEqual([sheet["B2"].value, sheet["B3"].value], ["AMP \u00b5", "PSU\u00b5"])
+        self.assertEqual([[value for value, _ in row] for row in self.cells(sheet, 6)], [
+            ["Part", "Gr\u00f6\u00dfe", "a.BOM x1", "b.BOM x1", "Needed", "Spares", "Order", "References"],
+            ["10k", None, 1, None, 1, 0, 1, "a:R1"],
+            ["1\u00b5F", "0603", None, 2, 2, 0, 2, "b:R\u00b51,b:R\u00b52"],
+        ])
+
+    def test_a_purchase_lists_date_line_in_a_locale_of_another_character_set(self):
+        # The date line as strftime writes it in a Korean EUC-KR locale, made for the test.
+        locales = os.path.join(self.dir, "locales")
+        os.makedirs(locales)
+        made = subprocess.run(["localedef", "-i", "ko_KR", "-f", "EUC-KR", os.path.join(locales, "ko_KR.EUC-KR")],
+                              capture_output=True)
+        if made.returncode != 0:
+            self.skipTest("localedef cannot make ko_KR.EUC-KR here")
+        with open(os.path.join(self.dir, "a.BOM"), "wb") as out:
+            out.write(b"AMP\r\n1\t1\tR1\t10k\r\n")
+        result = subprocess.run([CONVERT, "--purchase-list", "build.xlsx", "a.BOM"], cwd=self.dir, capture_output=True,
+                                env=dict(os.environ, LC_ALL="ko_KR.EUC-KR", LOCPATH=locales))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(self.workbook("build.xlsx")["Purchase list"]["A3"].value,
+                         "^\\d{4}\ub144 \\d\\d\uc6d4 \\d\\d\uc77c")
+
     def test_comparison_of_two_revisions(self):
         old = (b"OLD REV\r\nItem\tQuantity\tReference\tPart\tFootprint\r\n\r\n"
                b"1\t2\tR1,R2\t10k\t0603\r\n2\t4\t\tM3 screw\r\n")
@@ -378,6 +417,23 @@ class WorkbookTest(unittest.TestCase):
             self.assertEqual((sheet["C2"].value, sheet["C3"].value), ("OLD \u00b5", "NEW \u00b5"))
         self.assertEqual([cell.value for cell in book["Changes"][7][:4]], ["R1", "changed", "2\u00b5", "3\u00b5"])
         self.assertEqual([row[0].value for row in book["Quantities"].iter_rows(min_row=7)], ["2\u00b5", "3\u00b5"])
+
+    def test_a_comparison_of_a_utf8_and_a_cp1252_revision_reads_each_text_by_its_report(self):
+        # A column only the new revision has is named by its text.
+        old = "OLD \u00b5\r\n1\t1\tR1\t10k\r\n".encode()
+        new = b"NEW\xb5\r\nItem\tQuantity\tReference\tPart\tGr\xf6\xdfe\r\n1\t1\tR1\t10k\t\r\n2\t1\tC1\t1\xb5F\t0603\r\n"
+        result = self.compare(old, new)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "1 added, 0 removed, 0 changed; 1 part with another quantity\n")
+        book = self.workbook("newDiff.xlsx")
+        for name in ("Changes", "Quantities"):
+            sheet = book[name]
+            self.assertEqual([sheet["C2"].value, sheet["C3"].value], ["OLD \u00b5", "NEW\u00b5"], name)
+        self.assertEqual([[value for value, _ in row] for row in self.cells(book["Changes"], 6)], [
+            ["Reference", "Change", "Old part", "New part", "Old Gr\u00f6\u00dfe", "New Gr\u00f6\u00dfe"],
+            ["C1", "added", None, "1\u00b5F", None, "0603"],
+        ])
+        self.assertEqual([value for value, _ in self.cells(book["Quantities"], 7)[0]], ["1\u00b5F", 0, 1, 1, "C1", None])
 
     def test_a_comparison_cell_of_more_references_than_a_workbook_cell_holds_is_cut(self):
         # Every reference renumbered, one more: the part's Added and Removed cells pass 32,767 characters.

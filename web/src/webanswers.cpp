@@ -136,8 +136,8 @@ std::string DistinctName(const std::string& name)
 
 void Escape(std::string& out, std::uint32_t unit)
 {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "_x%04X_", static_cast<unsigned>(unit));
+    char escape[16];  // "_xHHHH_": units are 16 bits, but the compiler cannot know it
+    std::snprintf(escape, sizeof escape, "_x%04X_", static_cast<unsigned>(unit & 0xFFFFu));
     out += escape;
 }
 
@@ -265,12 +265,20 @@ Result JsonCells(std::string& json, const std::vector<Cell>& cells, std::size_t 
     json += '[';
     for (std::size_t c = 0; c < cells.size() && c < count; ++c) {
         if (c > 0) json += ',';
+        // A marked cell (a comparison's change) is {"value": ..., "fill": "#RRGGBB", "strike": ...}.
+        const MarkLook look = LookOf(cells[c].Marked);
+        const bool marked = cells[c].Marked != Cell::Mark::None;
+        if (marked) json += "{\"value\":";
         if (cells[c].IsNumber) {
             json += std::to_string(cells[c].Number);
-            continue;
+        } else {
+            if (widths != nullptr) (*widths)[c] = std::max((*widths)[c], Utf8Characters(cells[c].Text));
+            if (Result long_ = JsonCellText(json, cells[c].Text, workbook)) return long_;
         }
-        if (widths != nullptr) (*widths)[c] = std::max((*widths)[c], Utf8Characters(cells[c].Text));
-        if (Result long_ = JsonCellText(json, cells[c].Text, workbook)) return long_;
+        if (!marked) continue;
+        char fill[8];
+        std::snprintf(fill, sizeof fill, "#%06X", static_cast<unsigned>(look.Fill & 0xFFFFFFu));
+        json += std::string(",\"fill\":\"") + fill + "\",\"strike\":" + (look.Strike ? "true" : "false") + "}";
     }
     json += ']';
     return std::nullopt;
@@ -302,7 +310,12 @@ Result JsonSheet(std::string& json, const Table& table, const std::string& workb
         table.Row(i, cells);
         if (Result failed = JsonCells(json, cells, columns, &widths, workbook)) return failed;
     }
-    json += "],\"frozenRows\":" + std::to_string(table.BlockLines() + 2) + ",\"widths\":[";
+    // As the native workbook: the column header row follows the block and an empty row, or
+    // comes first; it and the rows above stay in view, and the table's frozen columns.
+    const std::size_t headerRow = table.BlockLines() == 0 ? 0 : table.BlockLines() + 1;
+    json += "],\"gapAfterBlock\":" + std::string(table.BlockLines() == 0 ? "false" : "true");
+    json += ",\"frozenRows\":" + std::to_string(headerRow + 1);
+    json += ",\"frozenColumns\":" + std::to_string(std::min(table.FrozenColumns(), columns)) + ",\"widths\":[";
     for (std::size_t c = 0; c < widths.size(); ++c) {
         if (c > 0) json += ',';
         json += std::to_string(std::clamp<std::size_t>(widths[c] + 2, 6, 60));
