@@ -119,29 +119,6 @@ void PurchaseListOf20(benchmark::State& state)
     }
 }
 BENCHMARK(PurchaseListOf20)->Unit(benchmark::kMillisecond);
-{
-    kelvo::PurchaseSettings settings;
-    settings.SparesHundredths = 250;
-    settings.SparesExtra = 2;
-<<<<<<< HEAD
-    settings.PartNumberColumn = "mpn";
-    const std::string path = FilesWithPartNumbers().dir + "/build.csv";
-    for (auto _ : state) {
-        Quiet quiet;
-        if (!kelvo::Run({kelvo::PurchaseJob(FilesWithPartNumbers().build, settings, path, "CP1252")}, quiet)) std::abort();
-    }
-}
-BENCHMARK(PurchaseListByPartNumber)->Unit(benchmark::kMillisecond);
-=======
-    const std::string path = Files().dir + "/build20.csv";
-    const std::vector<kelvo::JobReport> build(Files().build.begin(), Files().build.begin() + 20);
-    for (auto _ : state) {
-        Quiet quiet;
-        if (!kelvo::Run({kelvo::PurchaseJob(build, settings, path, "CP1252")}, quiet)) std::abort();
-    }
-}
-BENCHMARK(PurchaseListOf20)->Unit(benchmark::kMillisecond);
->>>>>>> page
 
 }  // namespace
 

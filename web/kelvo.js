@@ -243,16 +243,7 @@
         section.append(p);
       }
     };
-    const fail = ({ text, detail }) => {
-      const p = document.createElement('p');
-      p.className = 'failure';
-      p.setAttribute('role', 'alert');
-      const strong = document.createElement('strong');
-      strong.textContent = text;
-      p.append(strong);
-      if (detail) p.append(document.createTextNode(' (' + detail + ')'));
-      section.append(p);
-    };
+    const fail = (failure) => section.append(failureLine(failure));
     const fileError = (name, error) => fail(core.words('file-error', { name, reason: error.message || String(error) }).failure);
     try {
       await convertInto(core, file, opts, date, urls, { section, files, show, fail, fileError });
