@@ -6,12 +6,27 @@ namespace kelvo {
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
+namespace {
+
+/// The digits of the run that starts at `at`, its leading zeros left out; at moves past it.
+/// The one rule of a run for the key cursor and the comparison alike.
+std::string_view DigitRun(std::string_view text, std::size_t& at)
+{
+    while (at < text.size() && text[at] == '0') ++at;
+    const std::size_t from = at;
+    while (at < text.size() && IsDigitChar(text[at])) ++at;
+    return text.substr(from, at - from);
+}
+
+}  // namespace
+
 void NaturalKeyCursor::StartRun()
 {
-    while (at_ < text_.size() && text_[at_] == '0') ++at_;
-    runEnd_ = at_;
-    while (runEnd_ < text_.size() && IsDigitChar(text_[runEnd_])) ++runEnd_;
-    const std::size_t digits = runEnd_ - at_;
+    std::size_t end = at_;
+    const std::string_view digits_ = DigitRun(text_, end);
+    at_ = end - digits_.size();
+    runEnd_ = end;
+    const std::size_t digits = digits_.size();
     pendingSize_ = 0;
     pendingAt_ = 0;
     pending_[pendingSize_++] = '0';
@@ -26,19 +41,34 @@ void NaturalKeyCursor::StartRun()
 
 namespace {
 
-/// The keys' order: below, at or above 0.
+/// The keys' order (what NaturalKeyCursor gives, compared byte by byte), found without
+/// making them: below, at or above 0. A run of digits compares with a run by its length,
+/// then its digits, and with any other byte as '0' does.
 int CompareKeys(std::string_view a, std::string_view b, bool foldCase)
 {
-    NaturalKeyCursor x(a, foldCase);
-    NaturalKeyCursor y(b, foldCase);
-    for (;;) {
-        unsigned char p = 0;
-        unsigned char q = 0;
-        const bool more = x.Next(p);
-        const bool otherMore = y.Next(q);
-        if (!more || !otherMore) return more == otherMore ? 0 : more ? 1 : -1;  // a prefix comes first
+    const auto folded = [foldCase](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return foldCase && byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigitChar(a[i]) && IsDigitChar(b[j])) {
+            const std::string_view x = DigitRun(a, i);
+            const std::string_view y = DigitRun(b, j);
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+            if (const int order = x.compare(y)) return order < 0 ? -1 : 1;
+            continue;
+        }
+        // A digit against another byte: the run's key starts with '0', like the digit.
+        const unsigned char p = IsDigitChar(a[i]) ? '0' : folded(a[i]);
+        const unsigned char q = IsDigitChar(b[j]) ? '0' : folded(b[j]);
         if (p != q) return p < q ? -1 : 1;
+        ++i;
+        ++j;
     }
+    if (i < a.size() || j < b.size()) return i == a.size() ? -1 : 1;  // a prefix comes first
+    return 0;
 }
 
 }  // namespace
@@ -69,10 +99,16 @@ FieldQuoting::FieldQuoting(char delimiter)
 
 std::string FieldQuoting::Quoted(std::string_view field)
 {
-    std::string quoted = "\"";
-    for (char c : field) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+    std::string quoted;
+    quoted.reserve(field.size() + 2);
+    quoted += '"';
+    // Each run up to a quote at once, the quote doubled.
+    for (std::size_t from = 0; from < field.size();) {
+        const std::size_t quote = field.find('"', from);
+        const std::size_t end = quote == std::string_view::npos ? field.size() : quote + 1;
+        quoted.append(field, from, end - from);
+        if (quote != std::string_view::npos) quoted += '"';
+        from = end;
     }
     quoted += '"';
     return quoted;

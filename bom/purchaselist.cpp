@@ -475,7 +475,10 @@ private:
             for (; begin != line.items.end() && begin->first == r; ++begin) {
                 sorted_.insert(sorted_.end(), begin->second->Refs.begin(), begin->second->Refs.end());
             }
-            std::stable_sort(sorted_.begin(), sorted_.end(), NaturalLess);
+            // Reports mostly list them in order already: sorted only where they are not.
+            if (!std::is_sorted(sorted_.begin(), sorted_.end(), NaturalLess)) {
+                std::stable_sort(sorted_.begin(), sorted_.end(), NaturalLess);
+            }
             for (const std::string_view ref : sorted_) refs.Add(prefixed ? std::string_view(prefix_[r]) : "", ref);
         }
         // A cell holds one report's texts; references of several reports read as they

@@ -92,6 +92,32 @@ TEST(NaturalCompareFolded, AsNaturalLessWithAsciiLettersInLowerCase)
     }
 }
 
+// The comparison sorts by the cursor's keys, every other order compares texts directly:
+// both must be the one order, case folded or not.
+TEST(NaturalKeyCursor, ItsKeysOrderTextsAsTheyCompare)
+{
+    const std::string longRun = "R" + std::string(300, '7');
+    const std::vector<std::string> texts = {"", "R", "r", "R1", "R01", "R001", "R2", "R10", "R1A", "R1a", "C1", "C1/",
+                                            "C1:", "R 1", "R0", "R00", "10k", "10K", "1k", "U1.2", "U1.10", "9",
+                                            "a9b", "A10b", longRun, longRun + "1", "R" + std::string(254, '9'),
+                                            "\xc2\xb5", "R\xff"};
+    const auto keyOf = [](const std::string& text, bool fold) {
+        std::string key;
+        NaturalKeyCursor cursor(text, fold);
+        for (unsigned char byte = 0; cursor.Next(byte);) key += static_cast<char>(byte);
+        return key;
+    };
+    const auto sign = [](int n) { return n < 0 ? -1 : n > 0 ? 1 : 0; };
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const int keys = sign(keyOf(a, false).compare(keyOf(b, false)));
+            const int byKeys = keys != 0 ? keys : a.size() != b.size() ? (a.size() < b.size() ? -1 : 1) : sign(a.compare(b));
+            EXPECT_EQ(NaturalLess(a, b), byKeys < 0) << a << " / " << b;
+            EXPECT_EQ(sign(NaturalCompareFolded(a, b)), sign(keyOf(a, true).compare(keyOf(b, true)))) << a << " / " << b;
+        }
+    }
+}
+
 TEST(BaseName, CutsTheFileNamesExtensionOnly)
 {
     const std::pair<const char*, const char*> cases[] = {
