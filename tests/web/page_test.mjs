@@ -761,7 +761,8 @@ async function clearPurchase() {
 }
 
 /// Sets the purchase list's boards and settings and makes it.
-async function purchaseOnPage(boards, { spares = '0', extra = '0', fitAll = false, format = 'csv', codePage = null }) {
+async function purchaseOnPage(boards, { spares = '0', extra = '0', fitAll = false, format = 'csv', codePage = null,
+  plain = false, partNumber = 'none' }) {
   if (codePage) await page.select('#code-page', codePage);
   const inputs = await page.$$('.purchase-boards');
   assert.equal(inputs.length, boards.length);
@@ -774,6 +775,11 @@ async function purchaseOnPage(boards, { spares = '0', extra = '0', fitAll = fals
     await page.type('#' + id, value);
   }
   if ((await page.$eval('#fit-all', (box) => box.checked)) !== fitAll) await page.click('#fit-all');
+  if ((await page.$eval('#plain', (box) => box.checked)) !== plain) await page.click('#plain');
+  await page.$eval('#part-number', (select, wanted) => {
+    select.value = [...select.options].find((option) => option.textContent === wanted).value;
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  }, partNumber);
   await page.select('#purchase-format', format);
   const runs = await runsOf('#purchase-result');
   await page.click('#make-purchase-list');
@@ -804,6 +810,26 @@ test('the purchase list is kelvo-convert --purchase-list\'s bytes, each report r
     const nativeSaid = native.stderr.filter((text) => text !== `purchase-list.${format}`);
     assert.deepEqual(shown.notices, nativeSaid, `${format}: what is said`);
   }
+  await clearPurchase();
+});
+
+test('the plain order file and the part number column give kelvo-convert --plain --part-number\'s bytes', async () => {
+  const names = ['old.BOM', 'new.BOM'];
+  await clearPurchase();
+  await addToPurchase(names);
+  for (const [plain, partNumber, args] of [[true, 'MPN', ['--plain', '--part-number', 'MPN']], [false, 'MPN', ['--part-number', 'MPN']],
+    [true, 'none', ['--plain']]]) {
+    const shown = await purchaseOnPage([2, 3], { plain, partNumber });
+    assert.deepEqual(shown.failures, [], args.join(' '));
+    const native = nativeJob(names, ['--purchase-list', 'purchase-list.csv', ...args, '--boards', '2', 'old.BOM',
+      '--boards', '3', 'new.BOM']);
+    const nativeBytes = fs.readFileSync(path.join(native.dir, 'purchase-list.csv'));
+    // A plain order file names no report and no date: its bytes are kelvo-convert's whole.
+    if (plain) assert.deepEqual(Buffer.from(shown.links[0].bytes), nativeBytes, args.join(' '));
+    else assert.equal(withHeaderMasked(shown.links[0].bytes, 2), withHeaderMasked(nativeBytes, 2), args.join(' '));
+    assert.deepEqual(shown.notices, native.stderr.filter((text) => text !== 'purchase-list.csv'), `${args.join(' ')}: what is said`);
+  }
+  await purchaseOnPage([2, 3], { plain: false, partNumber: 'none' });
   await clearPurchase();
 });
 
