@@ -204,7 +204,11 @@ bool TFormMain::OutputChosen()
 WindowReporter::Status TFormMain::RunStatus()
 {
     return {[this](const std::string& status, const std::string& path) {
+                // The line is narrow: its start ("Compared: 1 added, ...") stays in view,
+                // not the end a line edit scrolls to, and the whole text is its tip.
                 Edit1->setText(ToQt(status));
+                Edit1->setCursorPosition(0);
+                Edit1->setToolTip(ToQt(status));
                 if (!path.empty()) Edit2->setText(ToQt(path));
             },
             [this](bool busy) {

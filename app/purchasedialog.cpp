@@ -274,12 +274,13 @@ QFormLayout* TFormPurchase::MakeSettings()
         box->setAlignment(Qt::AlignRight);
         box->installEventFilter(enterEndsEdit_);
     }
-    FitAll = new QCheckBox("&Fit all: buy parts marked not fitted (DNP, ...) too", this);
-    Plain = new QCheckBox("&Plain order file: the column headings first, parts not fitted left out", this);
+    // Made in the order they are shown, top to bottom: Tab follows the order of making.
     PartNumber = new QComboBox(this);
     PartNumber->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     PartNumber->setToolTip("The column of the manufacturer part number: items that state one are one part per number");
     PartNumber->addItem("(none)");
+    FitAll = new QCheckBox("&Fit all: buy parts marked not fitted (DNP, ...) too", this);
+    Plain = new QCheckBox("&Plain order file: the column headings first, parts not fitted left out", this);
     auto* settings = new QFormLayout;
     settings->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     settings->addRow("&Spares:", SparesPercent);

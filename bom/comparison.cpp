@@ -182,7 +182,8 @@ std::size_t PartNumberColumn(const ExtraColumnsByName& columns, std::string_view
         if (column == none || columns.FieldOf(r, column) == none) lacking.push_back(paths[r]);
     }
     if (lacking.empty()) return column;
-    warnings.push_back("warning: no column " + std::string(partNumber) + " in " + std::string(lacking[0]) +
+    // Quoted as the purchase list quotes it: a heading of several words ("PCB Footprint").
+    warnings.push_back("warning: no column \"" + std::string(partNumber) + "\" in " + std::string(lacking[0]) +
                        (lacking.size() == 2 ? " nor in " + std::string(lacking[1]) : std::string()) +
                        ": parts are matched by their texts");
     return none;

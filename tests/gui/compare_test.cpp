@@ -114,6 +114,9 @@ TEST_F(CompareWindowTest, BothDialogsThenTheSummaryAndTheBytesOfKelvoConvert)
     }
     // The status says what was found, not only that the run ended.
     EXPECT_EQ(form->Edit1->text(), "Compared: 1 added, 0 removed, 1 changed; 2 parts with another quantity");
+    // The narrow line shows how the status begins, not its last words; the tip holds it all.
+    EXPECT_EQ(form->Edit1->cursorPosition(), 0);
+    EXPECT_EQ(form->Edit1->toolTip(), form->Edit1->text());
     EXPECT_EQ(form->Edit2->text(), ToQt(dir / "new.BOM"));
     EXPECT_TRUE(form->BomFileBtn->isEnabled());
     EXPECT_EQ(test::ReadBytes(dir / "Kelvo.INF"), (dir / "new.BOM") + "\r\n");

@@ -405,6 +405,25 @@ TEST_F(PurchaseDialogTest, TheKeyboardEntersCountsRemovesReportsAndLeavesTheTabl
     EXPECT_EQ(dialog->Reports->item(0, 0)->text(), ToQt(dir / "psu.BOM"));
 }
 
+// Tab goes through the settings in the order they are shown, top to bottom, then to the
+// buttons below them.
+TEST_F(PurchaseDialogTest, TabTakesTheSettingsInTheOrderShown)
+{
+    test::WriteBytes(dir / "amp.BOM", ampReport);
+    TFormPurchase* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddReports({dir / "amp.BOM"});
+    dialog->SparesPercent->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    const std::vector<QWidget*> shown{dialog->SparesExtra, dialog->PartNumber, dialog->FitAll,
+                                      dialog->Plain,       dialog->WriteBtn,   dialog->CloseBtn};
+    EXPECT_EQ(reached, shown);
+}
+
 // The dialog is modal to the window: while it is open no conversion or comparison starts,
 // and after one of its boxes the keyboard is its own again.
 TEST_F(PurchaseDialogTest, ItIsModalToTheWindow)

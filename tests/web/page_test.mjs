@@ -885,6 +885,26 @@ test('the part number column is offered from the added reports\' columns', async
   assert.deepEqual(await page.$$eval('#part-number option', (options) => options.map((o) => o.textContent)), ['none']);
 });
 
+test('a report\'s Remove button keeps its word on one line beside long names', async () => {
+  // Reports of real boards carry long names, which squeeze the button's column.
+  const long = 'Camemlenco_keyboard-ORCAD_GABRIELKEYBOARD_REVISION_B.BOM';
+  revisions[long] = revisions['old.BOM'];
+  await clearPurchase();
+  await page.setViewport({ width: 700, height: 800 });
+  try {
+    await addToPurchase([long]);
+    const lines = await page.$eval('#purchase-reports .remove', (button) => {
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+    });
+    assert.equal(lines, 1);
+  } finally {
+    await clearPurchase();
+    await page.setViewport({ width: 800, height: 600 });
+  }
+});
+
 /// The first sheet of a workbook as LibreOffice reads it, as UTF-8 CSV lines.
 function libreOfficeSheet(file) {
   const out = fs.mkdtempSync(path.join(work, 'lo-'));
