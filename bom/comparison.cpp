@@ -182,7 +182,8 @@ void FindPartNumberFields(const ExtraColumnsByName& columns, std::string_view pa
     }
     if (lacking.empty()) return;
     fields[0] = fields[1] = none;
-    warnings.push_back("warning: no column " + std::string(partNumber) + " in " + std::string(lacking[0]) +
+    // Quoted as the purchase list quotes it: a name of blanks or of several words is one.
+    warnings.push_back("warning: no column \"" + std::string(partNumber) + "\" in " + std::string(lacking[0]) +
                        (lacking.size() == 2 ? " nor in " + std::string(lacking[1]) : std::string()) +
                        ": parts are matched by their texts");
 }

@@ -167,11 +167,15 @@ TEST_F(ComparisonTest, APartNumberColumnAReportLacksMatchesByTheTexts)
     const Compared compared = Run(Report("1\t1\tR1\t10k\tRC0603-10K\r\n", "Item\tQuantity\tReference\tPart\tMPN"),
                                   Report("1\t1\tR1\t10k\r\n"), "MPN");
     EXPECT_EQ(compared.warnings, (std::vector<std::string>{
-                                     "warning: no column MPN in /pcb/new.BOM: parts are matched by their texts"}));
+                                     "warning: no column \"MPN\" in /pcb/new.BOM: parts are matched by their texts"}));
     EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old MPN,New MPN\r\n");
     EXPECT_EQ(Run(Report("1\t1\tR1\t10k\r\n"), Report("1\t1\tR1\t10k\r\n"), "MPN").warnings,
               (std::vector<std::string>{
-                  "warning: no column MPN in /pcb/old.BOM nor in /pcb/new.BOM: parts are matched by their texts"}));
+                  "warning: no column \"MPN\" in /pcb/old.BOM nor in /pcb/new.BOM: parts are matched by their texts"}));
+    // A name of blanks, or one with words of the message, still reads as one name.
+    EXPECT_EQ(Run(Report("1\t1\tR1\t10k\r\n"), Report("1\t1\tR1\t10k\r\n"), " ").warnings,
+              (std::vector<std::string>{
+                  "warning: no column \" \" in /pcb/old.BOM nor in /pcb/new.BOM: parts are matched by their texts"}));
 }
 
 TEST_F(ComparisonTest, PartNumbersReadAsThePurchaseListReadsThem)
