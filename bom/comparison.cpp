@@ -154,7 +154,7 @@ struct Parts {
     std::string_view NumberOf(std::size_t report, const Item& item) const
     {
         const std::size_t field = numberField[report];
-        return field < item.Extra.size() ? std::string_view(item.Extra[field]) : std::string_view();
+        return field < item.Extra.size() ? PartNumberText(item.Extra[field]) : std::string_view();
     }
     bool Same(const Item* oldItem, const Item* newItem) const
     {
@@ -166,41 +166,41 @@ struct Parts {
     }
 };
 
-/// The column of part numbers both reports have, named as partNumber with letter case
-/// ignored; none when partNumber is empty or a report lacks it (then a warning says so).
-std::size_t PartNumberColumn(const ExtraColumnsByName& columns, std::string_view partNumber,
-                             const std::string_view (&paths)[2], std::vector<std::string>& warnings)
+/// Each report's field of part numbers, headed partNumber as ExtraColumnsByName::FieldNamed
+/// finds it (the reports may spell it in other letter case); none for both when
+/// partNumber is empty or a report lacks it (then a warning says so).
+void FindPartNumberFields(const ExtraColumnsByName& columns, std::string_view partNumber,
+                          const std::string_view (&paths)[2], std::vector<std::string>& warnings,
+                          std::size_t (&fields)[2])
 {
-    if (partNumber.empty()) return none;
-    const std::string wanted = FoldedHeading(partNumber);
-    std::size_t column = none;
-    for (std::size_t c = 0; c < columns.Names().size() && column == none; ++c) {
-        if (FoldedHeading(columns.Names()[c]) == wanted) column = c;
-    }
+    fields[0] = fields[1] = none;
+    if (partNumber.empty()) return;
     std::vector<std::string_view> lacking;
     for (std::size_t r = 0; r < 2; ++r) {
-        if (column == none || columns.FieldOf(r, column) == none) lacking.push_back(paths[r]);
+        fields[r] = columns.FieldNamed(r, partNumber);
+        if (fields[r] == none) lacking.push_back(paths[r]);
     }
-    if (lacking.empty()) return column;
-    // Quoted as the purchase list quotes it: a heading of several words ("PCB Footprint").
+    if (lacking.empty()) return;
+    fields[0] = fields[1] = none;
+    // Quoted as the purchase list quotes it: a name of blanks or of several words is one.
     warnings.push_back("warning: no column \"" + std::string(partNumber) + "\" in " + std::string(lacking[0]) +
                        (lacking.size() == 2 ? " nor in " + std::string(lacking[1]) : std::string()) +
                        ": parts are matched by their texts");
-    return none;
 }
 
 /// Numbers the parts by their texts (keys), or with a column of part numbers by those
 /// where an item has one and by its texts without that column (textKeys) where not.
 Parts NumberParts(const TBomFile& oldBom, const TBomFile& newBom, const std::vector<PartKeys>& keys,
-                  const ExtraColumnsByName& columns, std::size_t numberColumn, const std::vector<PartKeys>& textKeys)
+                  const std::size_t (&numberFields)[2], const std::vector<PartKeys>& textKeys)
 {
+    const bool byNumbers = numberFields[0] != none;
     Parts parts;
     parts.boms = {&oldBom, &newBom};
     std::unordered_map<PartKey, std::size_t, PartKey::Hash> byTexts;  // part, or texts' number with part numbers
     std::unordered_map<std::size_t, std::size_t> byTextsNumber;       // with part numbers: the part of texts
     std::unordered_map<std::string_view, std::size_t> byNumber;
     for (std::uint32_t r = 0; r < 2; ++r) {
-        if (numberColumn != none) parts.numberField[r] = columns.FieldOf(r, numberColumn);
+        parts.numberField[r] = numberFields[r];
         parts.ofItem[r].reserve(parts.boms[r]->Items.size());
         for (const Item& item : parts.boms[r]->Items) {
             const auto numbered = [&](auto& map, auto key) {
@@ -209,7 +209,7 @@ Parts NumberParts(const TBomFile& oldBom, const TBomFile& newBom, const std::vec
                 return found.first->second;
             };
             std::size_t part = 0;
-            if (numberColumn == none) {
+            if (!byNumbers) {
                 part = numbered(byTexts, keys[r].Of(item));
             } else {
                 const std::size_t texts = byTexts.emplace(textKeys[r].Of(item), byTexts.size()).first->second;
@@ -376,11 +376,17 @@ Comparison Compare(const TBomFile& oldBom, std::string_view oldPath, const TBomF
     const auto keys = std::make_shared<const std::vector<PartKeys>>(
         std::vector<PartKeys>{PartKeys(columns, 0, shared), PartKeys(columns, 1, shared)});
     const std::string_view paths[2] = {oldPath, newPath};
-    const std::size_t numberColumn = PartNumberColumn(columns, partNumber, paths, result.Warnings);
+    std::size_t numberFields[2];
+    FindPartNumberFields(columns, partNumber, paths, result.Warnings, numberFields);
     std::vector<std::size_t> texts;  // with part numbers, what tells items without one apart
-    std::copy_if(shared.begin(), shared.end(), std::back_inserter(texts), [&](std::size_t c) { return c != numberColumn; });
+    std::copy_if(shared.begin(), shared.end(), std::back_inserter(texts), [&](std::size_t c) {
+        for (std::size_t r = 0; r < 2; ++r) {
+            if (numberFields[r] != none && columns.ColumnsOf(r)[numberFields[r]] == c) return false;
+        }
+        return true;
+    });
     const std::vector<PartKeys> textKeys{PartKeys(columns, 0, texts), PartKeys(columns, 1, texts)};
-    Parts parts = NumberParts(oldBom, newBom, *keys, columns, numberColumn, textKeys);
+    Parts parts = NumberParts(oldBom, newBom, *keys, numberFields, textKeys);
 
     std::size_t oldStatements = 0;
     const std::vector<Statement> statements = SortedStatements(parts, oldStatements);

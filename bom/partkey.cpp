@@ -41,6 +41,26 @@ std::string_view ExtraColumnsByName::Field(std::size_t r, const Item& item, std:
     return field < item.Extra.size() ? std::string_view(item.Extra[field]) : std::string_view();
 }
 
+std::string_view PartNumberText(std::string_view field)
+{
+    const std::size_t start = field.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    return field.substr(start, field.find_last_not_of(" \t") + 1 - start);
+}
+
+std::size_t ExtraColumnsByName::FieldNamed(std::size_t r, std::string_view name) const
+{
+    const std::vector<std::size_t>& columnOf = columnOf_[r];
+    for (std::size_t field = 0; field < columnOf.size(); ++field) {
+        if (names_[columnOf[field]] == name) return field;
+    }
+    const std::string wanted = FoldedHeading(name);
+    for (std::size_t field = 0; field < columnOf.size(); ++field) {
+        if (FoldedHeading(names_[columnOf[field]]) == wanted) return field;
+    }
+    return std::string_view::npos;
+}
+
 PartKeys::PartKeys(const ExtraColumnsByName& columns, std::size_t r)
 {
     const std::vector<std::size_t>& columnOf = columns.ColumnsOf(r);

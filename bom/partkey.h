@@ -38,6 +38,10 @@ public:
     /// Column c of an item of report r: "" where the report lacks the column or the item
     /// the field.
     std::string_view Field(std::size_t r, const Item& item, std::size_t c) const;
+    /// The extra field of report r headed name: the one spelt exactly so, else the first
+    /// whose heading is name with letter case ignored (FoldedHeading); npos for none. A
+    /// report with "MPN" and "mpn" is read as asked.
+    std::size_t FieldNamed(std::size_t r, std::string_view name) const;
 
 private:
     std::vector<std::string> names_;
@@ -45,6 +49,10 @@ private:
     std::vector<std::unordered_map<std::size_t, std::size_t>> fieldOf_;  // per report: column -> field
     std::unordered_map<std::string, std::vector<std::size_t>> columnsNamed_;  // a name's columns, in order
 };
+
+/// The part number a field states: its text without the blanks around it; "" (a field of
+/// blanks too) states none. The purchase list and the comparison read numbers alike.
+std::string_view PartNumberText(std::string_view field);
 
 /// A part across reports, as the parts-count list tells parts apart: the part text and
 /// the extra fields by matched column (ExtraColumnsByName), so that == is SamePart's

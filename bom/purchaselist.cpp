@@ -38,14 +38,6 @@ struct PartLine {
     std::vector<std::string_view> partTexts;  // and the part texts stated with it, in order
 };
 
-/// The text without the blanks around it.
-std::string_view Trimmed(std::string_view text)
-{
-    const std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
-}
-
 /// "a, b, c".
 std::string Joined(const std::vector<std::string_view>& texts)
 {
@@ -261,19 +253,16 @@ private:
     void FindPartNumbers()
     {
         if (settings_.PartNumberColumn.empty()) return;
-        const std::string wanted = FoldedHeading(settings_.PartNumberColumn);
         for (std::size_t r = 0; r < sources_.size(); ++r) {
-            const std::vector<std::size_t>& columnOf = columns_.ColumnsOf(r);
-            std::size_t field = 0;
-            while (field < columnOf.size() && FoldedHeading(columns_.Names()[columnOf[field]]) != wanted) ++field;
-            if (field == columnOf.size()) {
+            const std::size_t field = columns_.FieldNamed(r, settings_.PartNumberColumn);
+            if (field == std::string::npos) {
                 numberField_.push_back(std::string::npos);
                 warnings_.push_back({sources_[r].Path, "warning: no column \"" + settings_.PartNumberColumn +
                                                            "\": its parts are matched by their texts"});
                 continue;
             }
             numberField_.push_back(field);
-            if (numberHeading_.empty()) numberHeading_ = columns_.Names()[columnOf[field]];
+            if (numberHeading_.empty()) numberHeading_ = columns_.Names()[columns_.ColumnsOf(r)[field]];
         }
     }
 
@@ -281,7 +270,7 @@ private:
     std::string_view NumberOf(std::size_t r, const Item& item) const
     {
         if (numberField_.empty() || numberField_[r] >= item.Extra.size()) return {};
-        return Trimmed(item.Extra[numberField_[r]]);
+        return PartNumberText(item.Extra[numberField_[r]]);
     }
 
     /// The line of an item: by its part number where it states one, else by its texts.

@@ -172,6 +172,43 @@ TEST_F(ComparisonTest, APartNumberColumnAReportLacksMatchesByTheTexts)
     EXPECT_EQ(Run(Report("1\t1\tR1\t10k\r\n"), Report("1\t1\tR1\t10k\r\n"), "MPN").warnings,
               (std::vector<std::string>{
                   "warning: no column \"MPN\" in /pcb/old.BOM nor in /pcb/new.BOM: parts are matched by their texts"}));
+    // A name of blanks, or one with words of the message, still reads as one name.
+    EXPECT_EQ(Run(Report("1\t1\tR1\t10k\r\n"), Report("1\t1\tR1\t10k\r\n"), " ").warnings,
+              (std::vector<std::string>{
+                  "warning: no column \" \" in /pcb/old.BOM nor in /pcb/new.BOM: parts are matched by their texts"}));
+}
+
+TEST_F(ComparisonTest, PartNumbersReadAsThePurchaseListReadsThem)
+{
+    // A number of blanks states none: R1's new value is a change. Blanks around a number
+    // are not part of it: R2 kept its part.
+    const std::string headings = "Item\tQuantity\tReference\tPart\tMPN";
+    Compared compared = Run(Report("1\t1\tR1\t10k\t \r\n"
+                                   "2\t1\tR2\t1k\tRC0603-1K \r\n",
+                                   headings),
+                            Report("1\t1\tR1\t22k\t \r\n"
+                                   "2\t1\tR2\t1K\tRC0603-1K\r\n",
+                                   headings),
+                            "MPN");
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old MPN,New MPN\r\n"
+                                "R1,changed,10k,22k, , \r\n");
+
+    // The revisions spell the heading in other letter case: the numbers still match.
+    compared = Run(Report("1\t1\tC1\t100nF\tGRM1\r\n"
+                          "2\t1\tC2\t1uF\tGRM2\r\n",
+                          headings),
+                   Report("1\t1\tC1\t0.1uF\tGRM1\r\n"
+                          "2\t1\tC2\t1uF\tGRM3\r\n",
+                          "Item\tQuantity\tReference\tPart\tmpn"),
+                   "Mpn");
+    EXPECT_TRUE(compared.warnings.empty());
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old MPN,New MPN,Old mpn,New mpn\r\n"
+                                "C2,changed,1uF,1uF,GRM2,,,GRM3\r\n");
+
+    // A report with both spellings: the one named exactly is the number.
+    const std::string both = "Item\tQuantity\tReference\tPart\tmpn\tMPN";
+    compared = Run(Report("1\t1\tC1\t100nF\tX\tGRM1\r\n", both), Report("1\t1\tC1\t0.1uF\tY\tGRM1\r\n", both), "MPN");
+    EXPECT_EQ(compared.changes, "Reference,Change,Old part,New part,Old mpn,New mpn,Old MPN,New MPN\r\n");
 }
 
 TEST_F(ComparisonTest, ExtraColumnsMatchedByNameAcrossTheRevisions)

@@ -595,6 +595,22 @@ TEST_F(PurchaseListTest, APartNumberMakesOnePartAcrossReportsWhateverItsTexts)
                       "100nF DNP,GRM188R71H104KA93D,,1,,,0,0,0,amp:C4\r\n");
 }
 
+TEST_F(PurchaseListTest, APartNumberColumnSpeltExactlyIsTakenBeforeOneInOtherLetterCase)
+{
+    // b.BOM has both "mpn" (an old numbering) and "MPN"; c.BOM spells it "Mpn".
+    AddReport("b.BOM", "B\r\nItem\tQuantity\tReference\tPart\tmpn\tMPN\r\n"
+                       "1\t2\tC1,C2\t100nF\tA\tGRM1\r\n"
+                       "2\t1\tC3\t0.1uF\tB\tGRM1\r\n");
+    AddReport("c.BOM", "C\r\nItem\tQuantity\tReference\tPart\tMpn\r\n"
+                       "1\t1\tC1\t0.1uF\tA\r\n");
+    PurchaseSettings settings;
+    settings.PartNumberColumn = "MPN";
+    EXPECT_EQ(Body(settings), "Part,mpn,MPN,Mpn,b.BOM x1,c.BOM x1,Needed,Spares,Order,References\r\n"
+                              "100nF,A,GRM1,,3,,3,0,3,\"b:C1,b:C2,b:C3\"\r\n"
+                              "0.1uF,,,A,,1,1,0,1,c:C1\r\n");
+    EXPECT_EQ(Warnings(), ": warning: MPN GRM1: 100nF, 0.1uF\n");
+}
+
 TEST_F(PurchaseListTest, APlainOrderFileLeavesOutTheHeaderBlockAndThePartsNotFitted)
 {
     AddReport("amp.BOM", mpnAmp);
