@@ -117,9 +117,9 @@ public:
     virtual void Written(const Job& job, const std::string& file, bool workbook) = 0;
     virtual void Failed(const Failure& failure) = 0;
     virtual void Warned(const Warning& warning) = 0;
-    /// Characters of a report that its workbook shows as U+FFFD; by default a warning
-    /// with the core's words.
-    virtual void Undecoded(const DecodeWarning& warning) { Warned({warning.report, warning.Text()}); }
+    /// Characters of a report that its workbook shows as U+FFFD: facts each front end
+    /// words with its own remedy; by default a warning that names none.
+    virtual void Undecoded(const DecodeWarning& warning) { Warned({warning.report, warning.Text("")}); }
     virtual void Finished(const Job& /*job*/, const JobEnd& /*end*/) {}
 };
 

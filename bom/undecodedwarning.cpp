@@ -31,9 +31,4 @@ std::string UndecodedWarning(const Undecoded& undecoded, const std::string& enco
     return text;
 }
 
-std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook)
-{
-    return UndecodedWarning(undecoded, encoding, workbook, "--encoding names another code page");
-}
-
 }  // namespace kelvo

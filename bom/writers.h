@@ -58,13 +58,11 @@ struct Undecoded {
 Result WriteWorkbook(const std::vector<const Table*>& sheets, const std::vector<WorkbookSource>& sources,
                      const std::string& path, const std::string& encoding, std::vector<Undecoded>& undecoded);
 
-/// The warning in one line, as kelvo-convert prints it after the report's name ("warning:
-/// not UTF-8 text, read as CP1252: 1 character could not be read and shows as U+FFFD in
-/// amp.xlsx (--encoding names another code page)"), or "" for none. workbook: its path.
-std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook);
-/// The same line with remedy in place of kelvo-convert's "--encoding names another code
-/// page": how the front end that shows it lets a user choose another code page ("" for
-/// none, and no parentheses).
+/// The warning in one line, as a front end shows it after the report's name ("warning: not
+/// UTF-8 text, read as CP1252: 1 character could not be read and shows as U+FFFD in
+/// amp.xlsx (REMEDY)"), or "" for none. workbook: its path. remedy: how the front end that
+/// shows it lets a user choose another code page, in its own words ("" for none, and no
+/// parentheses): the core names no front end's option.
 std::string UndecodedWarning(const Undecoded& undecoded, const std::string& encoding, const std::string& workbook,
                              const std::string& remedy);
 
@@ -81,8 +79,8 @@ struct DecodeWarning {
         return {std::move(report), std::move(workbook), counts.Utf8 ? std::string() : encoding, counts};
     }
     bool Any() const { return counts.Any(); }
-    /// UndecodedWarning's line.
-    std::string Text() const { return UndecodedWarning(counts, codePage, workbook); }
+    /// UndecodedWarning's line, with the front end's remedy.
+    std::string Text(const std::string& remedy) const { return UndecodedWarning(counts, codePage, workbook, remedy); }
 };
 
 /// The workbook of one report (the single source 0); warning says what it could not show.

@@ -320,6 +320,11 @@ public:
         if (!warning.Report.empty()) err_ << warning.Report << ": ";
         err_ << warning.Text << '\n';
     }
+    /// What a workbook could not show, with kelvo-convert's way to choose another code page.
+    void Undecoded(const DecodeWarning& warning) override
+    {
+        Warned({warning.report, warning.Text("--encoding names another code page")});
+    }
     /// The comparison's summary comes last, whatever was written.
     void Finished(const Job& job, const JobEnd& end) override
     {

@@ -156,7 +156,7 @@ TEST_F(ConversionTest, EveryEventInItsOrder)
          false},
         {"a warning before its workbook", {{"a.BOM", undecodable}}, {}, {"a.BOM"}, WorkbookOnly(),
          "Started a.BOM\nRead a.BOM\nWarning a.BOM warning: not UTF-8 text, read as CP1252: 2 characters could not "
-         "be read and show as U+FFFD in a.xlsx (--encoding names another code page)\n"
+         "be read and show as U+FFFD in a.xlsx\n"
          "Written a.BOM a.xlsx\nFinished a.BOM\n",
          true},
         // Its sheets hold no title row: the read-back must not count one.

@@ -135,8 +135,8 @@ TEST_F(TableTest, EachCellOfAWorkbookIsDecodedByTheRuleOfItsReport)
                                    "Second!A1=s:Only bold\n"
                                    "Second frozen A2 filter A1\n");
     ASSERT_EQ(undecoded.size(), 2u);
-    EXPECT_EQ(UndecodedWarning(undecoded[0], "CP1252", book), "");
-    EXPECT_EQ(UndecodedWarning(undecoded[1], "CP1252", book),
+    EXPECT_EQ(UndecodedWarning(undecoded[0], "CP1252", book, "--encoding names another code page"), "");
+    EXPECT_EQ(UndecodedWarning(undecoded[1], "CP1252", book, "--encoding names another code page"),
               "warning: not UTF-8 text, read as CP1252: 1 character could not be read and shows as U+FFFD in p.xlsx "
               "(--encoding names another code page)");
 
