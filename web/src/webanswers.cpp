@@ -24,6 +24,7 @@
 #include <ctime>
 #include <cwctype>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -355,25 +356,28 @@ std::vector<std::string> listBytes;
 
 /// The lists chosen of a report read: all parts, then parts count.
 struct Lists {
-    std::optional<ListTable> allParts;
-    std::optional<ListTable> partsCount;
+    // Held by pointer: GCC takes a fresh optional's emplace for a use before it is made.
+    std::unique_ptr<ListTable> allParts;
+    std::unique_ptr<ListTable> partsCount;
 
     Lists(const TBomFile& bom)
     {
-        if (request.allParts) allParts.emplace(ListTable::Kind::AllParts, bom, request.name, request.date);
-        if (request.partsCount) partsCount.emplace(ListTable::Kind::PartsCount, bom, request.name, request.date);
+        if (request.allParts) allParts = std::make_unique<ListTable>(ListTable::Kind::AllParts, bom, request.name, request.date);
+        if (request.partsCount) {
+            partsCount = std::make_unique<ListTable>(ListTable::Kind::PartsCount, bom, request.name, request.date);
+        }
     }
     /// The path kelvo-convert gives the list of table for a report at bomPath.
     std::string Path(const Table* table, const std::string& bomPath) const
     {
-        const bool all = allParts && table == &*allParts;
+        const bool all = allParts && table == allParts.get();
         return all ? AllPartsPath(bomPath, request.delimiter) : PartsCountPath(bomPath, request.delimiter);
     }
     std::vector<const Table*> Tables() const
     {
         std::vector<const Table*> tables;
-        if (allParts) tables.push_back(&*allParts);
-        if (partsCount) tables.push_back(&*partsCount);
+        if (allParts) tables.push_back(allParts.get());
+        if (partsCount) tables.push_back(partsCount.get());
         return tables;
     }
 };
