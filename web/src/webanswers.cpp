@@ -604,110 +604,151 @@ std::string DecodeFirst(const PageJob& asked)
     return any ? json + "]}" : "";
 }
 
-/// Runs a job of held reports as Run runs one, but into the page's answer: its lists'
-/// bytes (FormatList), its workbook's sheets (JsonSheet), the warnings as kelvo-convert
-/// prints them but for the page's remedy of a code page, and the summary.
-std::string RunPageJob(const PageJob& asked)
+/// Which report each report of the job is the same as (itself when none): the page knows
+/// files by their bytes and names only.
+std::vector<std::size_t> SameReports(const std::vector<const HeldReport*>& reports)
 {
-    if (asked.job.Refused) return JobFailedAnswer(*asked.job.Refused);
-    const std::string decode = DecodeFirst(asked);
-    if (!decode.empty()) return decode;
-    // The same report added twice: the page knows files by their bytes and names only.
-    std::vector<std::size_t> same(asked.reports.size());
+    std::vector<std::size_t> same(reports.size());
     for (std::size_t i = 0; i < same.size(); ++i) {
         same[i] = i;
         for (std::size_t j = 0; j < i && same[i] == i; ++j) {
-            if (asked.reports[i] == asked.reports[j] || (asked.reports[i]->bytes == asked.reports[j]->bytes &&
-                                                         asked.reports[i]->name == asked.reports[j]->name)) {
+            if (reports[i] == reports[j] || (reports[i]->bytes == reports[j]->bytes && reports[i]->name == reports[j]->name)) {
                 same[i] = j;
             }
         }
     }
-    std::vector<std::string> notices;
-    std::string json = "{\"result\":\"made\",\"lists\":[";
-    std::string summary;
-    std::set<std::string> said;
-    const auto tell = [&](const std::vector<Warning>& warnings) {
-        for (const Warning& warning : warnings) {
-            if (said.insert(WarningText(warning)).second) notices.push_back(WarningText(warning));
+    return same;
+}
+
+/// A job of held reports run as Run runs one, but into the page's answer: its lists' bytes
+/// (FormatList), its workbook's sheets (JsonSheet), the warnings as kelvo-convert prints
+/// them but for the page's remedy of a code page, and the summary.
+class PageJobRun {
+public:
+    explicit PageJobRun(const PageJob& asked) : asked_(asked), same_(SameReports(asked.reports)) {}
+
+    std::string Answer()
+    {
+        if (asked_.job.Refused) return JobFailedAnswer(*asked_.job.Refused);
+        const std::string decode = DecodeFirst(asked_);
+        if (!decode.empty()) return decode;
+        json_ = "{\"result\":\"made\",\"lists\":[";
+        if (!asked_.delimiter.empty()) {
+            if (Result failed = Lists()) return JobFailedAnswer(*failed, notices_);
         }
-    };
-    const auto make = [&](bool forWorkbook, MadeTables& made, const std::vector<const TBomFile*>& boms) -> Result {
-        const JobInput input{asked.job.Reports, boms, same, asked.date, forWorkbook};
-        if (Result failed = asked.job.Make(input, made)) {
-            failed->report = asked.job.Subject();
-            failed->ofOutput = !asked.job.Owner;
+        json_ += ']';
+        if (!asked_.workbookName.empty()) {
+            if (Result failed = Workbook()) return JobFailedAnswer(*failed, notices_);
+        }
+        json_ += ",\"notices\":[";
+        for (std::size_t i = 0; i < notices_.size(); ++i) {
+            if (i > 0) json_ += ',';
+            JsonString(json_, notices_[i]);
+        }
+        json_ += "],";
+        JsonText(json_, "summary", summary_);
+        return json_ + '}';
+    }
+
+private:
+    /// Each warning once, in the order first said.
+    void Tell(const std::vector<Warning>& warnings)
+    {
+        for (const Warning& warning : warnings) {
+            if (said_.insert(WarningText(warning)).second) notices_.push_back(WarningText(warning));
+        }
+    }
+
+    /// The maker's tables, its failure as the road words it.
+    Result Make(bool forWorkbook, MadeTables& made, const std::vector<const TBomFile*>& boms)
+    {
+        const JobInput input{asked_.job.Reports, boms, same_, asked_.date, forWorkbook};
+        if (Result failed = asked_.job.Make(input, made)) {
+            failed->report = asked_.job.Subject();
+            failed->ofOutput = !asked_.job.Owner;
             return failed;
         }
-        if (summary.empty()) summary = made.Summary;
-        tell(made.Warnings);
+        if (summary_.empty()) summary_ = made.Summary;
+        Tell(made.Warnings);
         return std::nullopt;
-    };
-    if (!asked.delimiter.empty()) {
-        std::vector<const TBomFile*> boms;
-        for (const HeldReport* report : asked.reports) boms.push_back(&report->bom);
-        MadeTables made;
-        if (Result failed = make(false, made, boms)) return JobFailedAnswer(*failed, notices);
-        for (std::size_t t = 0; t < made.Tables.size() && t < asked.listNames.size(); ++t) {
-            std::string& bytes = listBytes.emplace_back();
-            if (Result failed = FormatList(*made.Tables[t], asked.delimiter, bytes)) {
-                failed->file = asked.listNames[t];
-                return JobFailedAnswer(*failed, notices);
-            }
-            if (json.back() != '[') json += ',';
-            json += '{';
-            JsonText(json, "name", asked.listNames[t]);
-            json += ',';
-            JsonText(json, "type", asked.delimiter == "," ? "text/csv" : "text/plain");
-            json += ",\"bytes\":" + std::to_string(listBytes.size() - 1) + ',';
-            JsonDecoder(json, asked.codePage, IsUtf8(bytes));
-            json += '}';
-        }
-        tell(made.OutputWarnings);
     }
-    json += ']';
-    if (!asked.workbookName.empty()) {
+
+    /// The lists' bytes, a link each.
+    Result Lists()
+    {
         std::vector<const TBomFile*> boms;
-        for (const HeldReport* report : asked.reports) {
-            boms.push_back(report->bom.TextsAreUtf8() ? &report->bom : &report->decoded);
-        }
+        for (const HeldReport* report : asked_.reports) boms.push_back(&report->bom);
         MadeTables made;
-        if (Result failed = make(true, made, boms)) return JobFailedAnswer(*failed, notices);
-        json += ",\"workbook\":{";
-        JsonText(json, "name", asked.workbookName);
+        if (Result failed = Make(false, made, boms)) return failed;
+        for (std::size_t t = 0; t < made.Tables.size() && t < asked_.listNames.size(); ++t) {
+            std::string& bytes = listBytes.emplace_back();
+            if (Result failed = FormatList(*made.Tables[t], asked_.delimiter, bytes)) {
+                failed->file = asked_.listNames[t];
+                return failed;
+            }
+            if (json_.back() != '[') json_ += ',';
+            json_ += '{';
+            JsonText(json_, "name", asked_.listNames[t]);
+            json_ += ',';
+            JsonText(json_, "type", asked_.delimiter == "," ? "text/csv" : "text/plain");
+            json_ += ",\"bytes\":" + std::to_string(listBytes.size() - 1) + ',';
+            JsonDecoder(json_, asked_.codePage, IsUtf8(bytes));
+            json_ += '}';
+        }
+        Tell(made.OutputWarnings);
+        return std::nullopt;
+    }
+
+    /// The workbook's sheets, from the reports as decoded in the chosen code page, or the
+    /// failure that stops it (in the answer: the lists stand).
+    Result Workbook()
+    {
+        std::vector<const TBomFile*> boms;
+        for (const HeldReport* report : asked_.reports) boms.push_back(report->bom.TextsAreUtf8() ? &report->bom : &report->decoded);
+        MadeTables made;
+        if (Result failed = Make(true, made, boms)) return failed;
+        json_ += ",\"workbook\":{";
+        JsonText(json_, "name", asked_.workbookName);
         std::string sheets = ",\"sheets\":[";
         Result failed;
         for (const auto& table : made.Tables) {
             if (sheets.back() != '[') sheets += ',';
-            if ((failed = JsonSheet(sheets, *table, asked.workbookName))) break;
+            if ((failed = JsonSheet(sheets, *table, asked_.workbookName))) break;
         }
         if (failed) {
-            json += ',';
-            JsonFailure(json, *failed);
+            json_ += ',';
+            JsonFailure(json_, *failed);
         } else {
-            json += sheets + ']';
-            tell(made.OutputWarnings);
-            std::set<const HeldReport*> counted;
-            for (const HeldReport* report : asked.reports) {
-                if (!counted.insert(report).second) continue;
-                const bool decoded = !report->bom.TextsAreUtf8();
-                const std::string warning =
-                    UndecodedWarning(CountUndecoded(decoded ? report->decoded : report->bom, decoded), asked.codePage,
-                                     asked.workbookName, "choose another code page above");
-                if (!warning.empty()) notices.push_back(report->name + ": " + warning);
-            }
+            json_ += sheets + ']';
+            Tell(made.OutputWarnings);
+            TellUndecoded();
         }
-        json += '}';
+        json_ += '}';
+        return std::nullopt;
     }
-    json += ",\"notices\":[";
-    for (std::size_t i = 0; i < notices.size(); ++i) {
-        if (i > 0) json += ',';
-        JsonString(json, notices[i]);
+
+    /// What the workbook cannot show of each report, with the page's remedy.
+    void TellUndecoded()
+    {
+        std::set<const HeldReport*> counted;
+        for (const HeldReport* report : asked_.reports) {
+            if (!counted.insert(report).second) continue;
+            const bool decoded = !report->bom.TextsAreUtf8();
+            const std::string warning = UndecodedWarning(CountUndecoded(decoded ? report->decoded : report->bom, decoded),
+                                                         asked_.codePage, asked_.workbookName, "choose another code page above");
+            if (!warning.empty()) notices_.push_back(report->name + ": " + warning);
+        }
     }
-    json += "],";
-    JsonText(json, "summary", summary);
-    return json + '}';
-}
+
+    const PageJob& asked_;
+    const std::vector<std::size_t> same_;
+    std::string json_;
+    std::string summary_;
+    std::vector<std::string> notices_;
+    std::set<std::string> said_;
+};
+
+std::string RunPageJob(const PageJob& asked) { return PageJobRun(asked).Answer(); }
 
 /// The held report of id, or nullptr.
 const HeldReport* Held(int id)
