@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <new>
+#include <utility>
 
 namespace kelvo {
 
@@ -108,9 +109,7 @@ private:
     /// Tells a failure of the job (or of one of its outputs) under the job's subject.
     JobEnd& Fail(Failure failure, JobEnd& end)
     {
-        failure.report = job_.Subject();
-        failure.ofOutput = !job_.Owner;
-        reporter_.Failed(failure);
+        reporter_.Failed(job_.Own(std::move(failure)));
         return end;
     }
 

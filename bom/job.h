@@ -92,6 +92,14 @@ struct Job {
         if (Owner) return Reports[*Owner].Path;
         return Outputs.empty() ? std::string() : Outputs.front().Path;
     }
+    /// A failure of the job itself (a maker's, an output's) as the job's: under its subject,
+    /// and the output's own where no one report is to blame.
+    Failure Own(Failure failure) const
+    {
+        failure.report = Subject();
+        failure.ofOutput = !Owner;
+        return failure;
+    }
 };
 
 /// How a job ended.

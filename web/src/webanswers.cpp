@@ -663,11 +663,7 @@ private:
     Result Make(bool forWorkbook, MadeTables& made, const std::vector<const TBomFile*>& boms)
     {
         const JobInput input{asked_.job.Reports, boms, same_, asked_.date, forWorkbook};
-        if (Result failed = asked_.job.Make(input, made)) {
-            failed->report = asked_.job.Subject();
-            failed->ofOutput = !asked_.job.Owner;
-            return failed;
-        }
+        if (Result failed = asked_.job.Make(input, made)) return asked_.job.Own(*failed);
         if (summary_.empty()) summary_ = made.Summary;
         Tell(made.Warnings);
         return std::nullopt;
