@@ -32,7 +32,10 @@ int main(int argc, char** argv)
     if (argc < 4) return 2;
     long allBytes = atol(argv[1]);
     long cntBytes = atol(argv[2]);
-    memset(buffer, 'x', sizeof buffer);
+    /* Only the bytes it writes: touching the whole buffer would cost a small report
+     * more than its conversion. */
+    long most = allBytes > cntBytes ? allBytes : cntBytes;
+    memset(buffer, 'x', most < (long)sizeof buffer ? (size_t)most : sizeof buffer);
     for (int i = 3; i < argc; ++i) {
         int fd = open(argv[i], O_RDONLY | O_CLOEXEC);
         if (fd < 0) return 1;

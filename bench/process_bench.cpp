@@ -1,6 +1,7 @@
 // Whole conversions as a user runs them, beside the floor (kelvo_floor: read each report,
 // write two files of the lists' sizes through a temporary file and a rename): one
-// kelvo-convert call on 1,000 reports of 200 references, and one on a report of 9,999.
+// kelvo-convert call on 1,000 reports of 200 references, one on a report of 9,999, one on
+// a report of one item; and kelvo-convert --help beside a C "hello world".
 // And the comparison of two revisions of 9,999 references each, every reference
 // differing (each with another part, or each renamed), against converting one of them.
 // And a wide pair (one item of 8,000 extra fields, then 9,998 items of distinct parts,
@@ -100,6 +101,12 @@ Batch& ThousandReports()
     return batch;
 }
 
+Batch& OneItem()
+{
+    static Batch batch("one", 1, 1);
+    return batch;
+}
+
 Batch& OneBigReport()
 {
     static Batch batch("big", 1, 9999);
@@ -193,6 +200,22 @@ void BM_BatchFloor(benchmark::State& state)
 {
     for (auto _ : state) Run(ThousandReports().Floor(), ThousandReports().folder);
 }
+void BM_HelpKelvo(benchmark::State& state)
+{
+    for (auto _ : state) Run({KELVO_CONVERT, "--help"}, OneItem().folder);
+}
+void BM_HelloC(benchmark::State& state)
+{
+    for (auto _ : state) Run({KELVO_HELLO}, OneItem().folder);
+}
+void BM_OneItemKelvo(benchmark::State& state)
+{
+    for (auto _ : state) Run(OneItem().Kelvo(), OneItem().folder);
+}
+void BM_OneItemFloor(benchmark::State& state)
+{
+    for (auto _ : state) Run(OneItem().Floor(), OneItem().folder);
+}
 void BM_BigReportKelvo(benchmark::State& state)
 {
     for (auto _ : state) Run(OneBigReport().Kelvo(), OneBigReport().folder);
@@ -204,6 +227,10 @@ void BM_BigReportFloor(benchmark::State& state)
 
 BENCHMARK(BM_BatchKelvo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HelpKelvo)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HelloC)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OneItemKelvo)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OneItemFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BigReportKelvo)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BigReportFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CompareEveryPartChanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
