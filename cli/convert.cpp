@@ -7,14 +7,28 @@
 #include "kelvoversion.h"
 #include "purchaselist.h"
 
+#include "signals.h"
+
 #include <getopt.h>
 
 #include <algorithm>
+#include <clocale>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 namespace kelvo {
 
 namespace {
+
+/// One message in one piece: stderr is unbuffered, and a message in pieces could be cut
+/// by another program's line on the same terminal.
+void Print(std::FILE* stream, std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts) text += part;
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
 
 const char* const usageLine =
     "usage: kelvo-convert [-a|--all-parts] [-c|--parts-count] [-t|--tab] [--comma] [-x|--xlsx]\n"
@@ -297,9 +311,9 @@ std::optional<std::string> PurchaseJobOf(const Options& options, std::vector<Job
 /// else on stderr as "BOMFILE: message".
 class PrintingReporter : public Reporter {
 public:
-    PrintingReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    PrintingReporter(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
 
-    void Written(const Job&, const std::string& file, bool) override { out_ << file << '\n'; }
+    void Written(const Job&, const std::string& file, bool) override { Print(out_, {file, "\n"}); }
     /// "BOMFILE: text (detail)": why, where the text alone does not say it: the file and
     /// the system's reason, what the reader found wrong, the line of a conversion error.
     void Failed(const Failure& failure) override
@@ -307,18 +321,17 @@ public:
         // A report past the rows a list holds is announced as the old program did; a total
         // of the purchase list past 64 bits names the part.
         if (failure.kind == Failure::Kind::Overflow && !failure.ofOutput) {
-            err_ << failure.report << ": sorry, parts count overflow...\n";
+            Print(err_, {failure.report, ": sorry, parts count overflow...\n"});
         }
-        err_ << failure.report << ": " << failure.Text();
         const std::string detail = failure.kind == Failure::Kind::Overflow && failure.ofOutput ? failure.reason : failure.Detail();
-        if ((!failure.TextSaysAll() || failure.ofOutput) && !detail.empty()) err_ << " (" << detail << ")";
-        err_ << '\n';
+        const bool withDetail = (!failure.TextSaysAll() || failure.ofOutput) && !detail.empty();
+        Print(err_, {failure.report, ": ", failure.Text(), withDetail ? " (" : "", withDetail ? detail : "",
+                     withDetail ? ")" : "", "\n"});
     }
     /// A warning whose text names its reports stands alone.
     void Warned(const Warning& warning) override
     {
-        if (!warning.Report.empty()) err_ << warning.Report << ": ";
-        err_ << warning.Text << '\n';
+        Print(err_, {warning.Report, warning.Report.empty() ? "" : ": ", warning.Text, "\n"});
     }
     /// What a workbook could not show, with kelvo-convert's way to choose another code page.
     void Undecoded(const DecodeWarning& warning) override
@@ -328,12 +341,12 @@ public:
     /// The comparison's summary comes last, whatever was written.
     void Finished(const Job& job, const JobEnd& end) override
     {
-        if (job.Kind == JobKind::Comparison && !end.Summary.empty()) err_ << end.Summary << '\n';
+        if (job.Kind == JobKind::Comparison && !end.Summary.empty()) Print(err_, {end.Summary, "\n"});
     }
 
 private:
-    std::ostream& out_;
-    std::ostream& err_;
+    std::FILE* out_;
+    std::FILE* err_;
 };
 
 /// The job the options ask for, or the usage problem of a --compare or a --purchase-list.
@@ -375,22 +388,25 @@ std::optional<std::string> JobsOf(Options& options, std::vector<Job>& jobs)
 
 }  // namespace
 
-int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int ConvertMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
     const auto usageError = [&](const std::string& problem) {
-        err << "kelvo-convert: " << problem << '\n' << usageLine << '\n';
+        Print(err, {"kelvo-convert: ", problem, "\n", usageLine, "\n"});
         return 2;
     };
     Options options;
     std::string problem;
     switch (Parse(args, options, problem)) {
     case Parsed::Usage: return usageError(problem);
-    case Parsed::Help: out << usageLine << "\n\n" << helpText; return 0;
-    case Parsed::Version: out << KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT "\n"; return 0;
+    case Parsed::Help: Print(out, {usageLine, "\n\n", helpText}); return 0;
+    case Parsed::Version: Print(out, {KELVO_PROGRAM_NAME " " KELVO_VERSION_TEXT "\n"}); return 0;
     case Parsed::Run: break;
     }
     std::vector<Job> jobs;
     if (std::optional<std::string> wrong = JobsOf(options, jobs)) return usageError(*wrong);
+    // Only a run that writes files needs these: --help and a usage error start faster.
+    InstallSignalHandling();  // no temporary file outlives a signal; SIGXFSZ is a write error
+    std::setlocale(LC_TIME, "");  // the lists' date-time line follows the user's locale
     PrintingReporter reporter(out, err);
     return Run(jobs, reporter) ? 0 : 1;
 }

@@ -96,15 +96,24 @@ extern "C" void RemoveTemporariesAndDie(int signalNumber)
 void InstallSignalHandling()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndDie;
+    sigfillset(&action.sa_mask);  // no other of our signals runs the table meanwhile
+    action.sa_flags = SA_RESTART;
+    // One call a signal sets the handler and returns the one before; a signal ignored at
+    // start gets its SIG_IGN back. Blocked meanwhile, such a signal waits for the restored
+    // disposition instead of meeting the handler.
+    sigset_t all {};
+    sigset_t before {};
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     for (const int signalNumber : handledSignals) {
         struct sigaction previous {};
-        if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporariesAndDie;
-        sigfillset(&action.sa_mask);  // no other of our signals runs the table meanwhile
-        action.sa_flags = SA_RESTART;
-        sigaction(signalNumber, &action, nullptr);
+        if (sigaction(signalNumber, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            sigaction(signalNumber, &previous, nullptr);
+        }
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 int RegisterTemporary(int folder, const char* name, int fd, bool isFolder)

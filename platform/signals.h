@@ -5,13 +5,14 @@
 
 namespace kelvo {
 
-/// Sets up the process's signals, once, first thing in main(): SIGXFSZ is ignored, so a
-/// file-size limit fails a write ("File too large") instead of killing the program; on
-/// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT and the faults SIGSEGV, SIGBUS, SIGILL,
-/// SIGFPE and SIGABRT, the temporary names and folders registered below are removed and
-/// the program then ends by the same signal, as it would have without Kelvo's handler. A
-/// signal ignored at start (SIGHUP under nohup) stays ignored. Only the programs' main
-/// functions call it: in tests, the sanitizers and the fuzzer own the fault signals.
+/// Sets up the process's signals, once, before the program writes a file: SIGXFSZ is
+/// ignored, so a file-size limit fails a write ("File too large") instead of killing the
+/// program; on SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT and the faults SIGSEGV, SIGBUS,
+/// SIGILL, SIGFPE and SIGABRT, the temporary names and folders registered below are
+/// removed and the program then ends by the same signal, as it would have without Kelvo's
+/// handler. A signal ignored at start (SIGHUP under nohup) stays ignored. Only the programs
+/// call it (the window at start, kelvo-convert before a run): in tests, the sanitizers and
+/// the fuzzer own the fault signals.
 void InstallSignalHandling();
 
 /// A temporary name that a signal must remove: the entry `name` in the folder open as
