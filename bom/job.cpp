@@ -180,7 +180,6 @@ private:
 
     void WriteOutputs(JobEnd& end)
     {
-        const SharedFolders folders;  // the outputs beside one report: one folder opened
         date_ = NowText();
         if (job_.Outputs.empty()) return;
         // Made before anything is written: what the reports hold is told even where no
@@ -249,11 +248,19 @@ private:
 
 }  // namespace
 
+namespace {
+/// Folders a run keeps open at most: descriptors are few (1,024 by default).
+constexpr std::size_t kFoldersKeptOpen = 16;
+}  // namespace
+
 bool Run(const std::vector<Job>& jobs, Reporter& reporter)
 {
     const ReportGuard guard(AllReports(jobs));
     WrittenOutputs written;
     std::vector<TBomFile> boms;  // reused from job to job: a batch allocates once
+    // A batch's folder is opened once for all its outputs, not once a report; between
+    // jobs, when no replacement is under way, a run over many folders lets them go.
+    SharedFolders folders;
     bool ok = true;
     std::size_t first = 0;
     for (const Job& job : jobs) {
@@ -262,6 +269,7 @@ bool Run(const std::vector<Job>& jobs, Reporter& reporter)
         ok = ok && end.Ok;
         reporter.Finished(job, end);
         first += job.Reports.size();
+        if (folders.Count() > kFoldersKeptOpen) folders.CloseAll();
     }
     return ok;
 }

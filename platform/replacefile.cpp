@@ -168,8 +168,14 @@ SharedFolders::SharedFolders() : outer_(innermost) { innermost = this; }
 
 SharedFolders::~SharedFolders()
 {
-    for (const auto& [name, fd] : open_) ::close(fd);
+    CloseAll();
     innermost = outer_;
+}
+
+void SharedFolders::CloseAll()
+{
+    for (const auto& [name, fd] : open_) ::close(fd);
+    open_.clear();
 }
 
 SharedFolders* SharedFolders::Current() { return innermost; }

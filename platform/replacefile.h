@@ -36,9 +36,10 @@ private:
 };
 
 /// While one lives, the replacements this thread begins in one folder (named alike) share
-/// one descriptor of it, opened at the first: a report's outputs cost one folder opened,
-/// not one each. Each replacement still works through the descriptor alone, so a folder
-/// renamed meanwhile is the one first opened. Scopes nest; the innermost is used.
+/// one descriptor of it, opened at the first: a batch's outputs in one folder cost one
+/// folder opened, not one each. Each replacement still works through the descriptor
+/// alone, so a folder renamed meanwhile is the one first opened. Scopes nest; the
+/// innermost is used.
 class SharedFolders {
 public:
     SharedFolders();
@@ -51,6 +52,10 @@ public:
     /// A descriptor (O_PATH) of the folder named so, kept till the scope ends; -1 with
     /// errno when it cannot be opened. Never close it.
     int Open(const std::string& folder);
+    /// How many folders it holds open.
+    std::size_t Count() const { return open_.size(); }
+    /// Closes them all: only while no replacement begun in the scope is under way.
+    void CloseAll();
 
 private:
     SharedFolders* outer_;

@@ -59,8 +59,9 @@ Result ReadFile(const std::string& path, std::size_t maxBytes, std::string& byte
     const auto size = static_cast<std::uintmax_t>(info.st_size);
     if (whole && size > maxBytes) return fail(tooLarge);
     try {
-        // One byte more than the size tells the end without a second read; files of
-        // /proc say size 0 and grow the buffer as they go.
+        // Room for one byte more than the size: a read that stops short exactly at the
+        // size is the end, with no second read to hear it; a file that grew fills the
+        // room and is read on. Files of /proc say size 0 and grow the buffer as they go.
         const std::size_t wanted = whole ? maxBytes + 1 : maxBytes;
         bytes.resize(std::min<std::uintmax_t>(std::max<std::uintmax_t>(size + 1, 4096), wanted));
         std::size_t used = 0;
@@ -74,6 +75,7 @@ Result ReadFile(const std::string& path, std::size_t maxBytes, std::string& byte
             if (got < 0) return fail(SystemReason(errno));
             if (got == 0) break;
             used += static_cast<std::size_t>(got);
+            if (used == size && used < bytes.size()) break;
         }
         if (whole && used > maxBytes) return fail(tooLarge);
         bytes.resize(used);
