@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 
 #include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kelvo {
 
@@ -23,10 +27,14 @@ public:
     /// each other: a report named twice is converted twice).
     std::optional<std::string> WrittenForAnother(const std::string& path, const FileId& subject)
     {
-        const std::string name = FoldedName(path);
+        // Only an output of the same name can be the same file: a batch of thousands
+        // looks at those alone, not at every output before it.
+        const auto same = byName_.find(FoldedName(path));
+        if (same == byName_.end()) return std::nullopt;
         std::optional<FileId> candidate;
-        for (Written& written : outputs_) {
-            if (written.name != name || written.subject == subject) continue;
+        for (const std::size_t index : same->second) {
+            Written& written = outputs_[index];
+            if (written.subject == subject) continue;
             if (!candidate) candidate = FileId::Of(path);
             if (!written.output) written.output = FileId::Of(written.path);
             if (*written.output == *candidate) return written.subjectName;
@@ -35,18 +43,19 @@ public:
     }
     void Add(const std::string& path, const FileId& subject, const std::string& subjectName)
     {
-        outputs_.push_back({FoldedName(path), path, std::nullopt, subject, subjectName});
+        byName_[FoldedName(path)].push_back(outputs_.size());
+        outputs_.push_back({path, std::nullopt, subject, subjectName});
     }
 
 private:
     struct Written {
-        std::string name;
         std::string path;
         std::optional<FileId> output;  // looked up when first needed; the file is ours till then
         FileId subject;
         std::string subjectName;
     };
     std::vector<Written> outputs_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byName_;  // folded file name: its outputs, in order
 };
 
 /// Every report of every job, in order: no output of the run may replace one of them.

@@ -5,8 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-
 namespace kelvo {
 
 FileId FileId::Of(const std::string& path)
@@ -32,7 +30,7 @@ ReportGuard::ReportGuard(const std::vector<std::string>& reports)
 {
     for (const std::string& report : reports) {
         struct stat info {};
-        NamedReport named{report, FoldedName(report), {}, {}};
+        NamedReport named{report, {}, {}};
         if (lstat(report.c_str(), &info) == 0) {
             named.atName = {info.st_dev, info.st_ino, true};
             named.id = S_ISLNK(info.st_mode) ? FileId::Of(report) : named.atName;
@@ -40,17 +38,14 @@ ReportGuard::ReportGuard(const std::vector<std::string>& reports)
             // may stand at any output's name; others only at their own name.
             allPlain_ = allPlain_ && S_ISREG(info.st_mode) && info.st_nlink == 1;
         }
+        foldedNames_.insert(FoldedName(report));
         reports_.push_back(std::move(named));
     }
 }
 
 std::string ReportGuard::Harm(const std::string& path, std::size_t own, const std::string& what) const
 {
-    if (allPlain_) {
-        const std::string name = FoldedName(path);
-        const auto named = [&](const NamedReport& r) { return r.folded == name; };
-        if (std::none_of(reports_.begin(), reports_.end(), named)) return std::string();
-    }
+    if (allPlain_ && foldedNames_.count(FoldedName(path)) == 0) return std::string();
     const FileId atName = FileId::AtName(path);
     if (!atName.known) return std::string();
     // A regular file at the name is the report itself when it is what the report's name

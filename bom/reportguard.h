@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kelvo {
@@ -48,11 +49,13 @@ public:
 private:
     struct NamedReport {
         std::string name;
-        std::string folded;  // its file name, as FoldedName gives it
         FileId id;      // the file its name reaches
         FileId atName;  // what stands at its name: the link, where it was named by one
     };
     std::vector<NamedReport> reports_;
+    // The reports' file names, as FoldedName gives them: an output's name is looked up
+    // there, not compared with every report of a batch.
+    std::unordered_set<std::string> foldedNames_;
     bool allPlain_ = true;  // every report a file of one name, reached by no link
 };
 
