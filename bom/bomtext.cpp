@@ -92,10 +92,7 @@ std::string BaseName(const std::string& path)
     return path.substr(0, dot);
 }
 
-FieldQuoting::FieldQuoting(char delimiter)
-{
-    for (char c : {'"', '\r', '\n', delimiter}) special_[static_cast<unsigned char>(c)] = true;
-}
+FieldQuoting::FieldQuoting(char delimiter) : delimiter_(kEveryByte * static_cast<unsigned char>(delimiter)) {}
 
 std::string FieldQuoting::Quoted(std::string_view field)
 {

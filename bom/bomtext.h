@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -71,20 +73,97 @@ class FieldQuoting {
 public:
     explicit FieldQuoting(char delimiter);
 
-    /// The bytes that make a field need quotes.
-    const bool (&Special() const)[256] { return special_; }
-
+    /// Looks at eight bytes at a time (a field of 4 to 7 in one look): lists are made of
+    /// millions of short fields.
     bool Needed(std::string_view field) const
     {
-        for (char c : field) {
-            if (special_[static_cast<unsigned char>(c)]) return true;
+        const char* bytes = field.data();
+        const std::size_t size = field.size();
+        if (size >= 8) {
+            for (std::size_t at = 0; at + 8 <= size; at += 8) {
+                if (AnySpecial(Load<std::uint64_t>(bytes + at))) return true;
+            }
+            return size % 8 != 0 && AnySpecial(Load<std::uint64_t>(bytes + size - 8));
+        }
+        if (size >= 4) {
+            // Two looks that may overlap, the field's first four bytes and its last four.
+            const std::uint64_t first = Load<std::uint32_t>(bytes);
+            const std::uint64_t last = Load<std::uint32_t>(bytes + size - 4);
+            return AnySpecial(first | last << 32);
+        }
+        for (std::size_t at = 0; at < size; ++at) {
+            if (IsSpecial(bytes[at])) return true;
         }
         return false;
+    }
+    /// The longest field CopyUnlessNeeded takes.
+    static constexpr std::size_t kShortField = 16;
+    /// Copies a field of at most kShortField bytes that needs no quotes to `to`, which has
+    /// room for kShortField bytes (the bytes past the field's may be overwritten), and
+    /// returns true; returns false for a field that needs them. One look and one copy of
+    /// the same one or two words.
+    bool CopyUnlessNeeded(std::string_view field, char* to) const
+    {
+        const char* bytes = field.data();
+        const std::size_t size = field.size();
+        if (size >= 8) {
+            const auto first = Load<std::uint64_t>(bytes);
+            const auto last = Load<std::uint64_t>(bytes + size - 8);
+            if (AnySpecial(first) || AnySpecial(last)) return false;
+            Store(to, first);
+            Store(to + size - 8, last);
+            return true;
+        }
+        if (size >= 4) {
+            const auto first = Load<std::uint32_t>(bytes);
+            const auto last = Load<std::uint32_t>(bytes + size - 4);
+            if (AnySpecial(first | std::uint64_t{last} << 32)) return false;
+            Store(to, first);
+            Store(to + size - 4, last);
+            return true;
+        }
+        for (std::size_t at = 0; at < size; ++at) {
+            if (IsSpecial(bytes[at])) return false;
+            to[at] = bytes[at];
+        }
+        return true;
     }
     static std::string Quoted(std::string_view field);
 
 private:
-    bool special_[256] = {};
+    template <class Word>
+    static Word Load(const char* bytes)
+    {
+        Word word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+    template <class Word>
+    static void Store(char* to, Word word)
+    {
+        std::memcpy(to, &word, sizeof word);
+    }
+    static bool HasZeroByte(std::uint64_t word)
+    {
+        return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+    }
+    /// Whether one of the eight bytes is special; no special byte is 0.
+    bool AnySpecial(std::uint64_t word) const
+    {
+        return HasZeroByte(word ^ quote_) || HasZeroByte(word ^ cr_) || HasZeroByte(word ^ lf_) ||
+               HasZeroByte(word ^ delimiter_);
+    }
+    bool IsSpecial(char c) const
+    {
+        return c == '"' || c == '\r' || c == '\n' || c == static_cast<char>(delimiter_ & 0xff);
+    }
+
+    // Each special byte in all eight bytes of a word.
+    static constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+    std::uint64_t quote_ = kEveryByte * '"';
+    std::uint64_t cr_ = kEveryByte * '\r';
+    std::uint64_t lf_ = kEveryByte * '\n';
+    std::uint64_t delimiter_;
 };
 
 }  // namespace kelvo

@@ -32,18 +32,13 @@ public:
         out_.append(text);
     }
     void WriteBytes(std::string_view bytes) { out_.append(bytes); }
-    bool WriteUnmarked(std::string_view bytes, const bool (&marked)[256])
-    {
-        for (const char c : bytes) {
-            if (marked[static_cast<unsigned char>(c)]) return false;
-        }
-        out_.append(bytes);
-        return true;
-    }
+    char* Room(std::size_t size) { return size <= sizeof room_ ? room_ : nullptr; }
+    void Advance(std::size_t size) { out_.append(room_, size); }
     void Put(char c) { out_.push_back(c); }
 
 private:
     std::string& out_;
+    char room_[FieldQuoting::kShortField];
 };
 
 /// Formats a table's lines into Out: a TextWriter (a file) or a StringWriter (memory),
@@ -95,11 +90,7 @@ private:
     {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c > 0) Separator();
-            if (cells[c].IsNumber) {
-                Number(cells[c].Number);
-            } else if (!out_.WriteUnmarked(cells[c].Text, quoting_.Special())) {
-                Field(cells[c].Text);
-            }
+            cells[c].IsNumber ? Number(cells[c].Number) : Field(cells[c].Text);
         }
         for (std::size_t c = std::max<std::size_t>(cells.size(), 1); c < width; ++c) Separator();
         out_.Put('\r');
@@ -115,9 +106,17 @@ private:
 
     void Separator() { out_.Put(delimiter_); }
 
-    // Most fields need no quotes and hold no line feed: they go out as they are.
+    // Most fields need no quotes and hold no line feed: they go out as they are. Most are
+    // short, and looked at and copied a word or two at a time.
     void Field(std::string_view field)
     {
+        if (field.size() <= FieldQuoting::kShortField) {
+            char* room = out_.Room(FieldQuoting::kShortField);
+            if (room != nullptr && quoting_.CopyUnlessNeeded(field, room)) {
+                out_.Advance(field.size());
+                return;
+            }
+        }
         if (quoting_.Needed(field)) {
             out_.Write(FieldQuoting::Quoted(field));
         } else {

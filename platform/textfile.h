@@ -39,20 +39,14 @@ public:
         std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
-    /// Writes the bytes as they are when none of them is marked in `marked` (and there is
-    /// room in the buffer); else writes nothing and returns false. One pass over a short
-    /// field instead of a search and a copy: lists are made of millions of them.
-    bool WriteUnmarked(std::string_view bytes, const bool (&marked)[256])
+    /// At least `size` free bytes of the buffer (at most 64 KiB), for Advance to take.
+    char* Room(std::size_t size)
     {
-        if (bytes.size() > sizeof buffer_ - used_) return false;
-        char* out = buffer_ + used_;
-        for (const char c : bytes) {
-            if (marked[static_cast<unsigned char>(c)]) return false;
-            *out++ = c;
-        }
-        used_ += bytes.size();
-        return true;
+        if (size > sizeof buffer_ - used_) Flush();
+        return buffer_ + used_;
     }
+    /// Takes `size` bytes written at Room(), which are no "\n", as written.
+    void Advance(std::size_t size) { used_ += size; }
     /// Writes one byte, which is no "\n".
     void Put(char c)
     {

@@ -63,7 +63,7 @@ Result ReadFile(const std::string& path, std::size_t maxBytes, std::string& byte
         // size is the end, with no second read to hear it; a file that grew fills the
         // room and is read on. Files of /proc say size 0 and grow the buffer as they go.
         const std::size_t wanted = whole ? maxBytes + 1 : maxBytes;
-        bytes.resize(std::min<std::uintmax_t>(std::max<std::uintmax_t>(size + 1, 4096), wanted));
+        bytes.resize(std::min<std::uintmax_t>(size > 0 ? size + 1 : 4096, wanted));
         std::size_t used = 0;
         for (;;) {
             if (used == bytes.size()) {

@@ -158,5 +158,44 @@ TEST(FieldQuoting, QuotesOnlyWhatWouldSpill)
     }
 }
 
+// Fields are looked at (and short ones copied) several bytes at a time: a special byte is
+// seen at every place of every length, and no other byte (high bytes, bytes next to the
+// special ones) is taken for one. The field is cut from a larger buffer, so that nothing past its end is read
+// as its own.
+TEST(FieldQuoting, SeesASpecialByteAtEveryPlace)
+{
+    for (const char delimiter : {',', '\t'}) {
+        const FieldQuoting quoting(delimiter);
+        std::string plain;
+        for (int b = 1; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            if (c != '"' && c != '\r' && c != '\n' && c != delimiter) plain += c;
+        }
+        for (std::size_t size = 0; size <= 24; ++size) {
+            for (std::size_t from = 0; from + size <= plain.size(); from += 7) {
+                std::string buffer = "\"" + plain.substr(from, size) + "\"";
+                const std::string_view field(buffer.data() + 1, size);
+                EXPECT_FALSE(quoting.Needed(field)) << "size " << size << " from " << from;
+                char copy[FieldQuoting::kShortField] = {};
+                if (size <= FieldQuoting::kShortField) {
+                    EXPECT_TRUE(quoting.CopyUnlessNeeded(field, copy)) << "size " << size << " from " << from;
+                    EXPECT_EQ(std::string_view(copy, size), field);
+                }
+                for (std::size_t at = 0; at < size; ++at) {
+                    for (const char special : {'"', '\r', '\n', delimiter}) {
+                        const char kept = buffer[1 + at];
+                        buffer[1 + at] = special;
+                        EXPECT_TRUE(quoting.Needed(field)) << "size " << size << " at " << at << " byte " << int(special);
+                        if (size <= FieldQuoting::kShortField) {
+                            EXPECT_FALSE(quoting.CopyUnlessNeeded(field, copy)) << "size " << size << " at " << at;
+                        }
+                        buffer[1 + at] = kept;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvo
