@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The start and conversion ratios, each a median of paired runs in turns on tmpfs:
 # kelvo-convert --help against a C "hello world"; a report of one item, one of 9,999
-# references and a batch of 1,000 reports of 200 against the floor (bench/floor.c); two
+# references and a batch of 1,000 reports of 200 against the floor (bench/floor.c), the
+# batch also against the floor making the same safe system calls as kelvo-convert; two
 # revisions of 9,999 references compared against converting one; and, under Xvfb, the
 # window against bare Qt windows. Needs a build with -DKELVO_BENCH=ON in build-bench/.
 # Usage: bench/ratios.sh [RUNS]
@@ -36,6 +37,12 @@ pair "$work/big" "$bin/cli/kelvo-convert" r.BOM -- "$bin/bench/kelvo_floor" $(si
 echo "1,000 reports of 200 references in one call against the floor:"
 # shellcheck disable=SC2086
 pair "$work/batch" "$bin/cli/kelvo-convert" $batch -- "$bin/bench/kelvo_floor" $(sizes "$work/batch/r0") $batch
+echo "the same batch against the floor making kelvo-convert's safe calls (bench/floor.c --safe):"
+# shellcheck disable=SC2086
+pair "$work/batch" "$bin/cli/kelvo-convert" $batch -- "$bin/bench/kelvo_floor" --safe $(sizes "$work/batch/r0") $batch
+echo "the floor making the safe calls against the floor:"
+# shellcheck disable=SC2086
+pair "$work/batch" "$bin/bench/kelvo_floor" --safe $(sizes "$work/batch/r0") $batch -- "$bin/bench/kelvo_floor" $(sizes "$work/batch/r0") $batch
 echo "two revisions, every part changed, compared, against converting one:"
 pair "$work/compare" "$bin/cli/kelvo-convert" --compare old.BOM new.BOM -- "$bin/cli/kelvo-convert" old.BOM
 echo "two revisions, every reference renamed, compared, against converting one:"
