@@ -268,7 +268,8 @@ bool Run(const std::vector<Job>& jobs, Reporter& reporter)
     WrittenOutputs written;
     std::vector<TBomFile> boms;  // reused from job to job: a batch allocates once
     // A batch's folder is opened once for all its outputs, not once a report; between
-    // jobs, when no replacement is under way, a run over many folders lets them go.
+    // jobs, when no replacement is under way, a run over many folders lets them go, and
+    // each job's outputs go where the folder's name leads when it is converted.
     SharedFolders folders;
     bool ok = true;
     std::size_t first = 0;
@@ -279,6 +280,7 @@ bool Run(const std::vector<Job>& jobs, Reporter& reporter)
         reporter.Finished(job, end);
         first += job.Reports.size();
         if (folders.Count() > kFoldersKeptOpen) folders.CloseAll();
+        folders.Recheck();
     }
     return ok;
 }

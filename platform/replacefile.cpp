@@ -174,20 +174,45 @@ SharedFolders::~SharedFolders()
 
 void SharedFolders::CloseAll()
 {
-    for (const auto& [name, fd] : open_) ::close(fd);
+    for (const Held& held : open_) ::close(held.fd);
     open_.clear();
+}
+
+void SharedFolders::Recheck()
+{
+    for (Held& held : open_) held.checked = false;
 }
 
 SharedFolders* SharedFolders::Current() { return innermost; }
 
 int SharedFolders::Open(const std::string& folder)
 {
-    for (const auto& [name, fd] : open_) {
-        if (name == folder) return fd;
+    for (auto held = open_.begin(); held != open_.end(); ++held) {
+        if (held->name != folder) continue;
+        if (held->checked) return held->fd;
+        // One look at the name (open follows links as stat does): still the folder held,
+        // it serves on; else the name leads elsewhere now, and no replacement uses the
+        // old descriptor since Recheck.
+        struct stat now {};
+        if (stat(folder.c_str(), &now) == 0 && now.st_dev == held->device && now.st_ino == held->inode) {
+            held->checked = true;
+            return held->fd;
+        }
+        ::close(held->fd);
+        open_.erase(held);
+        break;
     }
     // Kept open till the scope ends: a replacement begun meanwhile may still use it.
     const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) open_.emplace_back(folder, fd);
+    if (fd < 0) return fd;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    open_.push_back({folder, fd, info.st_dev, info.st_ino, true});
     return fd;
 }
 
