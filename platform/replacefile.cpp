@@ -168,19 +168,23 @@ SharedFolders::SharedFolders() : outer_(innermost) { innermost = this; }
 
 SharedFolders::~SharedFolders()
 {
-    CloseAll();
-    innermost = outer_;
-}
-
-void SharedFolders::CloseAll()
-{
     for (const Held& held : open_) ::close(held.fd);
-    open_.clear();
+    innermost = outer_;
 }
 
 void SharedFolders::Recheck()
 {
-    for (Held& held : open_) held.checked = false;
+    std::size_t kept = 0;
+    for (Held& held : open_) {
+        if (!held.checked) {
+            ::close(held.fd);
+            continue;
+        }
+        held.checked = false;
+        if (&open_[kept] != &held) open_[kept] = std::move(held);
+        ++kept;
+    }
+    open_.resize(kept);
 }
 
 SharedFolders* SharedFolders::Current() { return innermost; }

@@ -55,14 +55,12 @@ public:
     /// Recheck, till its name reaches another folder); -1 with errno when it cannot be
     /// opened. Never close it.
     int Open(const std::string& folder);
-    /// How many folders it holds open.
-    std::size_t Count() const { return open_.size(); }
-    /// Closes them all: only while no replacement begun in the scope is under way.
-    void CloseAll();
-    /// Makes the next Open of each folder check that its name still reaches the folder
-    /// held, and open it anew where it does not: between the reports of a batch, so that
-    /// a folder renamed away and replaced meanwhile gets no output of a report read from
-    /// the new one. Only while no replacement begun in the scope is under way.
+    /// Between the reports of a batch, while no replacement begun in the scope is under
+    /// way: closes the folders that no Open asked for since the last call (a batch over
+    /// many folders holds no more descriptors than one report needs), and makes the next
+    /// Open of each other folder check that its name still reaches the folder held, and
+    /// open it anew where it does not (a folder renamed away and replaced meanwhile gets
+    /// no output of a report read from the new one).
     void Recheck();
 
 private:
@@ -71,7 +69,7 @@ private:
         int fd;
         dev_t device;  // what the descriptor reaches
         ino_t inode;
-        bool checked;  // its name looked up since the last Recheck
+        bool checked;  // asked for, its name looked up, since the last Recheck
     };
     SharedFolders* outer_;
     std::vector<Held> open_;

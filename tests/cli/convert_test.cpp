@@ -741,6 +741,28 @@ TEST_F(ConvertTest, RunningOutOfFileDescriptorsIsAFileError)
     }
 }
 
+TEST_F(ConvertTest, ABatchOverManyFoldersNeedsNoMoreDescriptorsThanOneReport)
+{
+    if (test::sanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+    // A report of each of 20 folders, with descriptors enough for converting one report:
+    // the folders of reports done are not kept open at the cost of the next ones.
+    std::vector<std::string> args;
+    std::string written;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string folder = "pcb" + std::to_string(i);
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+        Report(folder + "/a.BOM");
+        args.push_back(folder + "/a.BOM");
+        written += folder + "/aAll.csv\n" + folder + "/aCnt.csv\n";
+    }
+    test::ProcessSetup fewDescriptors;
+    fewDescriptors.environment = "prlimit --nofile=10 ";
+    const auto result = Run(args, fewDescriptors);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, written);
+}
+
 TEST_F(ConvertTest, AnOutputOpenInASpreadsheetIsNotReplaced)
 {
     Report("amp.BOM");
