@@ -174,13 +174,18 @@ SharedFolders::~SharedFolders()
 
 void SharedFolders::Recheck()
 {
+    CloseUnchecked();
+    for (Held& held : open_) held.checked = false;
+}
+
+void SharedFolders::CloseUnchecked()
+{
     std::size_t kept = 0;
     for (Held& held : open_) {
         if (!held.checked) {
             ::close(held.fd);
             continue;
         }
-        held.checked = false;
         if (&open_[kept] != &held) open_[kept] = std::move(held);
         ++kept;
     }
@@ -197,8 +202,16 @@ int SharedFolders::Open(const std::string& folder)
         // One look at the name (open follows links as stat does): still the folder held,
         // it serves on; else the name leads elsewhere now, and no replacement uses the
         // old descriptor since Recheck.
+        // What the descriptor reaches is looked up at its first check only: a batch
+        // over many folders, one report each, never needs it.
         struct stat now {};
-        if (stat(folder.c_str(), &now) == 0 && now.st_dev == held->device && now.st_ino == held->inode) {
+        if (!held->identified && fstat(held->fd, &now) == 0) {
+            held->device = now.st_dev;
+            held->inode = now.st_ino;
+            held->identified = true;
+        }
+        if (held->identified && stat(folder.c_str(), &now) == 0 && now.st_dev == held->device &&
+            now.st_ino == held->inode) {
             held->checked = true;
             return held->fd;
         }
@@ -206,17 +219,12 @@ int SharedFolders::Open(const std::string& folder)
         open_.erase(held);
         break;
     }
+    // The folders of the last report that this one has not asked for go first: a batch
+    // over many folders needs no more descriptors than one report alone.
+    CloseUnchecked();
     // Kept open till the scope ends: a replacement begun meanwhile may still use it.
     const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fd;
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    open_.push_back({folder, fd, info.st_dev, info.st_ino, true});
+    if (fd >= 0) open_.push_back({folder, fd, 0, 0, false, true});
     return fd;
 }
 

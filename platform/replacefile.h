@@ -56,19 +56,23 @@ public:
     /// opened. Never close it.
     int Open(const std::string& folder);
     /// Between the reports of a batch, while no replacement begun in the scope is under
-    /// way: closes the folders that no Open asked for since the last call (a batch over
-    /// many folders holds no more descriptors than one report needs), and makes the next
-    /// Open of each other folder check that its name still reaches the folder held, and
-    /// open it anew where it does not (a folder renamed away and replaced meanwhile gets
-    /// no output of a report read from the new one).
+    /// way: closes the folders that no Open asked for since the last call, and the next
+    /// Open of another folder closes the rest (a batch over many folders holds no more
+    /// descriptors than one report needs); the next Open of a folder held checks that its
+    /// name still reaches it, and opens it anew where it does not (a folder renamed away
+    /// and replaced meanwhile gets no output of a report read from the new one).
     void Recheck();
 
 private:
+    /// Closes the folders that no Open asked for since the last Recheck.
+    void CloseUnchecked();
+
     struct Held {
         std::string name;  // the folder as named
         int fd;
-        dev_t device;  // what the descriptor reaches
+        dev_t device;  // what the descriptor reaches, once identified
         ino_t inode;
+        bool identified;
         bool checked;  // asked for, its name looked up, since the last Recheck
     };
     SharedFolders* outer_;

@@ -540,6 +540,12 @@ TEST(SharedFolders, RecheckKeepsWhatTheNameStillReaches)
     ASSERT_GE(renewed, 0);
     EXPECT_TRUE(same(renewed, pcb));
     EXPECT_EQ(folders.Open(pcb), renewed);
+    // The next report writes elsewhere: the last one's folder goes before another opens.
+    folders.Recheck();
+    ASSERT_EQ(mkdir((dir / "other").c_str(), 0700), 0);
+    const std::size_t held = OpenDescriptors();
+    ASSERT_GE(folders.Open(dir / "other"), 0);
+    EXPECT_EQ(OpenDescriptors(), held);
 }
 
 }  // namespace
