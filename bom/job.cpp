@@ -257,18 +257,14 @@ private:
 
 }  // namespace
 
-namespace {
-/// Folders a run keeps open at most: descriptors are few (1,024 by default).
-constexpr std::size_t kFoldersKeptOpen = 16;
-}  // namespace
-
 bool Run(const std::vector<Job>& jobs, Reporter& reporter)
 {
     const ReportGuard guard(AllReports(jobs));
     WrittenOutputs written;
     std::vector<TBomFile> boms;  // reused from job to job: a batch allocates once
     // A batch's folder is opened once for all its outputs, not once a report; between
-    // jobs, when no replacement is under way, a run over many folders lets them go.
+    // jobs, when no replacement is under way, the folders the job did not write in are
+    // closed, and each job's outputs go where the folder's name leads when it is converted.
     SharedFolders folders;
     bool ok = true;
     std::size_t first = 0;
@@ -278,7 +274,7 @@ bool Run(const std::vector<Job>& jobs, Reporter& reporter)
         ok = ok && end.Ok;
         reporter.Finished(job, end);
         first += job.Reports.size();
-        if (folders.Count() > kFoldersKeptOpen) folders.CloseAll();
+        folders.Recheck();
     }
     return ok;
 }

@@ -168,26 +168,63 @@ SharedFolders::SharedFolders() : outer_(innermost) { innermost = this; }
 
 SharedFolders::~SharedFolders()
 {
-    CloseAll();
+    for (const Held& held : open_) ::close(held.fd);
     innermost = outer_;
 }
 
-void SharedFolders::CloseAll()
+void SharedFolders::Recheck()
 {
-    for (const auto& [name, fd] : open_) ::close(fd);
-    open_.clear();
+    CloseUnchecked();
+    for (Held& held : open_) held.checked = false;
+}
+
+void SharedFolders::CloseUnchecked()
+{
+    std::size_t kept = 0;
+    for (Held& held : open_) {
+        if (!held.checked) {
+            ::close(held.fd);
+            continue;
+        }
+        if (&open_[kept] != &held) open_[kept] = std::move(held);
+        ++kept;
+    }
+    open_.resize(kept);
 }
 
 SharedFolders* SharedFolders::Current() { return innermost; }
 
 int SharedFolders::Open(const std::string& folder)
 {
-    for (const auto& [name, fd] : open_) {
-        if (name == folder) return fd;
+    for (auto held = open_.begin(); held != open_.end(); ++held) {
+        if (held->name != folder) continue;
+        if (held->checked) return held->fd;
+        // One look at the name (open follows links as stat does): still the folder held,
+        // it serves on; else the name leads elsewhere now, and no replacement uses the
+        // old descriptor since Recheck.
+        // What the descriptor reaches is looked up at its first check only: a batch
+        // over many folders, one report each, never needs it.
+        struct stat now {};
+        if (!held->identified && fstat(held->fd, &now) == 0) {
+            held->device = now.st_dev;
+            held->inode = now.st_ino;
+            held->identified = true;
+        }
+        if (held->identified && stat(folder.c_str(), &now) == 0 && now.st_dev == held->device &&
+            now.st_ino == held->inode) {
+            held->checked = true;
+            return held->fd;
+        }
+        ::close(held->fd);
+        open_.erase(held);
+        break;
     }
+    // The folders of the last report that this one has not asked for go first: a batch
+    // over many folders needs no more descriptors than one report alone.
+    CloseUnchecked();
     // Kept open till the scope ends: a replacement begun meanwhile may still use it.
     const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) open_.emplace_back(folder, fd);
+    if (fd >= 0) open_.push_back({folder, fd, 0, 0, false, true});
     return fd;
 }
 

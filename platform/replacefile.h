@@ -2,6 +2,8 @@
 
 #include "failure.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +40,8 @@ private:
 /// While one lives, the replacements this thread begins in one folder (named alike) share
 /// one descriptor of it, opened at the first: a batch's outputs in one folder cost one
 /// folder opened, not one each. Each replacement still works through the descriptor
-/// alone, so a folder renamed meanwhile is the one first opened. Scopes nest; the
-/// innermost is used.
+/// alone, so a folder renamed meanwhile is the one first opened; after Recheck, the next
+/// Open of each folder looks its name up again. Scopes nest; the innermost is used.
 class SharedFolders {
 public:
     SharedFolders();
@@ -49,17 +51,32 @@ public:
 
     /// The innermost scope of this thread, or none.
     static SharedFolders* Current();
-    /// A descriptor (O_PATH) of the folder named so, kept till the scope ends; -1 with
-    /// errno when it cannot be opened. Never close it.
+    /// A descriptor (O_PATH) of the folder named so, kept till the scope ends (or, after
+    /// Recheck, till its name reaches another folder); -1 with errno when it cannot be
+    /// opened. Never close it.
     int Open(const std::string& folder);
-    /// How many folders it holds open.
-    std::size_t Count() const { return open_.size(); }
-    /// Closes them all: only while no replacement begun in the scope is under way.
-    void CloseAll();
+    /// Between the reports of a batch, while no replacement begun in the scope is under
+    /// way: closes the folders that no Open asked for since the last call, and the next
+    /// Open of another folder closes the rest (a batch over many folders holds no more
+    /// descriptors than one report needs); the next Open of a folder held checks that its
+    /// name still reaches it, and opens it anew where it does not (a folder renamed away
+    /// and replaced meanwhile gets no output of a report read from the new one).
+    void Recheck();
 
 private:
+    /// Closes the folders that no Open asked for since the last Recheck.
+    void CloseUnchecked();
+
+    struct Held {
+        std::string name;  // the folder as named
+        int fd;
+        dev_t device;  // what the descriptor reaches, once identified
+        ino_t inode;
+        bool identified;
+        bool checked;  // asked for, its name looked up, since the last Recheck
+    };
     SharedFolders* outer_;
-    std::vector<std::pair<std::string, int>> open_;  // each folder as named, and its descriptor
+    std::vector<Held> open_;
 };
 
 /// A new file written beside a target that takes the target's place only once it is

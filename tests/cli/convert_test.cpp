@@ -741,6 +741,32 @@ TEST_F(ConvertTest, RunningOutOfFileDescriptorsIsAFileError)
     }
 }
 
+TEST_F(ConvertTest, ABatchOverManyFoldersNeedsNoMoreDescriptorsThanOneReport)
+{
+    if (test::sanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+    // A report in each of 20 folders, with descriptors enough for converting one of them:
+    // the folders of reports done are not kept open at the cost of the next ones.
+    std::vector<std::string> args;
+    std::string written;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string folder = "pcb" + std::to_string(i);
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+        Report(folder + "/a.BOM");
+        args.push_back(folder + "/a.BOM");
+        written += folder + "/aAll.csv\n" + folder + "/aCnt.csv\n";
+    }
+    // The fewest that one report of them needs (what the process inherits counts too).
+    test::ProcessSetup fewDescriptors;
+    for (int limit = 4; limit <= 64; ++limit) {
+        fewDescriptors.environment = "prlimit --nofile=" + std::to_string(limit) + " ";
+        if (Run({args.front()}, fewDescriptors).exitCode == 0) break;
+    }
+    const auto result = Run(args, fewDescriptors);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, written);
+}
+
 TEST_F(ConvertTest, AnOutputOpenInASpreadsheetIsNotReplaced)
 {
     Report("amp.BOM");

@@ -231,6 +231,37 @@ TEST(ReplaceProcess, AnotherUsersSymlinksNeverRedirectAnOutput)
     EXPECT_EQ(Temporaries(shared), std::vector<std::string>{});
 }
 
+// A batch keeps its folders open from report to report, but each report's lists go where
+// its name leads when the report is converted: a folder renamed away meanwhile (archived)
+// and a new one put at its name must not get the new reports' lists into the old folder,
+// over the lists of the reports that folder still holds.
+TEST(ReplaceProcess, AFolderReplacedDuringABatchGetsNoListOfTheNewReports)
+{
+    if (test::sanitized) GTEST_SKIP() << "AddressSanitizer must be the first preloaded library";
+    test::TempDir dir;
+    ASSERT_EQ(mkdir((dir / "pcb").c_str(), 0700), 0);
+    test::WriteBytes(dir / "pcb/a.BOM", goodReport);
+    test::WriteBytes(dir / "pcb/aAll.csv", "the old complete list\r\n");  // the run stops at its rename
+    test::WriteBytes(dir / "pcb/b.BOM", goodReport);
+    test::WriteBytes(dir / "pcb/bAll.csv", "the list of the archived b.BOM\r\n");
+    const pid_t child = StartConvert(dir.Path(), {"-a", "pcb/a.BOM", "pcb/b.BOM"},
+                                     {"LD_PRELOAD=" KELVO_FAULTS, "KELVO_STOP_AT_RENAME=1"});
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(rename((dir / "pcb").c_str(), (dir / "archive").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "pcb").c_str(), 0700), 0);
+    test::WriteBytes(dir / "pcb/b.BOM", "T\r\nItem\tQuantity\tReference\tPart\r\n1\t1\tU1\tNE5532\r\n");
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    // a.BOM's list was under way in the folder first opened, and ends there.
+    EXPECT_EQ(test::FolderNames(dir / "archive"), (std::vector<std::string>{"a.BOM", "aAll.csv", "b.BOM", "bAll.csv"}));
+    EXPECT_EQ(test::ReadBytes(dir / "archive/bAll.csv"), "the list of the archived b.BOM\r\n");
+    EXPECT_EQ(test::FolderNames(dir / "pcb"), (std::vector<std::string>{"b.BOM", "bAll.csv"}));
+    EXPECT_EQ(test::ListBody(test::ReadBytes(dir / "pcb/bAll.csv")), "ref,part,Q'ty\r\nU1,NE5532,1\r\n");
+}
+
 TEST(ReplaceProcess, WithoutProcNothingIsReplaced)
 {
     if (test::sanitized) GTEST_SKIP() << "AddressSanitizer itself needs /proc";

@@ -511,5 +511,42 @@ TEST_P(FileReplacementTest, OutputsInOneScopeShareTheFolderFirstOpened)
     EXPECT_EQ(test::FolderNames(dir / "pcb"), Names{"bAll.csv"});
 }
 
+// From report to report of a batch: a folder written in is kept, checked by its name; one
+// not written in is closed; one whose name now leads to another folder is opened anew.
+TEST(SharedFolders, RecheckKeepsWhatTheNameStillReaches)
+{
+    test::TempDir dir;
+    const std::string pcb = dir / "pcb";
+    ASSERT_EQ(mkdir(pcb.c_str(), 0700), 0);
+    const auto same = [](int fd, const std::string& path) {
+        struct stat held {}, named {};
+        return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino;
+    };
+    SharedFolders folders;
+    const int first = folders.Open(pcb);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(folders.Open(pcb), first);
+    folders.Recheck();
+    EXPECT_EQ(folders.Open(pcb), first) << "written in by the last report: kept";
+    folders.Recheck();
+    folders.Recheck();
+    EXPECT_EQ(fcntl(first, F_GETFD), -1) << "not written in by the last report: closed";
+    const int again = folders.Open(pcb);
+    ASSERT_GE(again, 0);
+    folders.Recheck();
+    ASSERT_EQ(rename(pcb.c_str(), (dir / "moved").c_str()), 0);
+    ASSERT_EQ(mkdir(pcb.c_str(), 0700), 0);
+    const int renewed = folders.Open(pcb);
+    ASSERT_GE(renewed, 0);
+    EXPECT_TRUE(same(renewed, pcb));
+    EXPECT_EQ(folders.Open(pcb), renewed);
+    // The next report writes elsewhere: the last one's folder goes before another opens.
+    folders.Recheck();
+    ASSERT_EQ(mkdir((dir / "other").c_str(), 0700), 0);
+    const std::size_t held = OpenDescriptors();
+    ASSERT_GE(folders.Open(dir / "other"), 0);
+    EXPECT_EQ(OpenDescriptors(), held);
+}
+
 }  // namespace
 }  // namespace kelvo
