@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-41}
 bin=$PWD/build-bench
+[ -x "$bin/bench/pair_bench" ] || { echo "ratios.sh: no $bin/bench/pair_bench: build the benchmarks first (README, \"Checking it\")" >&2; exit 2; }
 base=/dev/shm
 [ -d "$base" ] || base=${TMPDIR:-/tmp}
 work=$(mktemp -d "$base/kelvo-ratios.XXXXXX")
