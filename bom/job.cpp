@@ -4,8 +4,10 @@
 #include "replacefile.h"
 #include "reportguard.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -258,8 +260,15 @@ private:
 }  // namespace
 
 namespace {
-/// Folders a run keeps open at most: descriptors are few (1,024 by default).
-constexpr std::size_t kFoldersKeptOpen = 16;
+/// Folders a run keeps open between jobs: 16 where a process may open 1,024 files (the
+/// default), fewer where it may open fewer, none below 64 (a low ulimit -n): there a
+/// batch over many folders needs no more descriptors than one report does.
+std::size_t FoldersKeptOpen()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return static_cast<std::size_t>(std::min<rlim_t>(16, limit.rlim_cur / 64));
+}
 }  // namespace
 
 bool Run(const std::vector<Job>& jobs, Reporter& reporter)
@@ -270,6 +279,7 @@ bool Run(const std::vector<Job>& jobs, Reporter& reporter)
     // A batch's folder is opened once for all its outputs, not once a report; between
     // jobs, when no replacement is under way, a run over many folders lets them go.
     SharedFolders folders;
+    const std::size_t foldersKept = FoldersKeptOpen();
     bool ok = true;
     std::size_t first = 0;
     for (const Job& job : jobs) {
@@ -278,7 +288,7 @@ bool Run(const std::vector<Job>& jobs, Reporter& reporter)
         ok = ok && end.Ok;
         reporter.Finished(job, end);
         first += job.Reports.size();
-        if (folders.Count() > kFoldersKeptOpen) folders.CloseAll();
+        if (folders.Count() > foldersKept) folders.CloseAll();
     }
     return ok;
 }

@@ -133,6 +133,27 @@ TEST_F(ConvertTest, OneBadFileAmongSeveral)
     EXPECT_FALSE(Exists("folderAll.csv"));
 }
 
+// A batch over many folders keeps some of them open between reports; where descriptors are
+// few (ulimit -n), it needs no more of them than one report does.
+TEST_F(ConvertTest, ABatchOverManyFoldersFitsFewDescriptors)
+{
+    std::vector<std::string> reports;
+    std::string written;
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = "d" + std::to_string(i);
+        mkdir((dir / folder).c_str(), 0700);
+        Report(folder + "/r.BOM");
+        reports.push_back(folder + "/r.BOM");
+        written += folder + "/rAll.csv\n" + folder + "/rCnt.csv\n";
+    }
+    test::ProcessSetup fewDescriptors;
+    fewDescriptors.shellPrefix = "prlimit --nofile=12 env ";  // the shell's own redirections need more
+    const auto result = Run(reports, fewDescriptors);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, written);
+}
+
 TEST_F(ConvertTest, UnwritableListDoesNotStopTheOther)
 {
     Report("a.BOM");
