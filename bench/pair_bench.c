@@ -1,7 +1,7 @@
 #define _GNU_SOURCE /* posix_spawn_file_actions_addchdir_np */
 /* Two commands run in turns, each whole (spawned and waited for), in one folder: the
- * median of each and the median of their paired ratios, so that a machine's load shifts
- * both sides of a pair alike. The commands' output and messages go to /dev/null.
+ * median of each and the median of their paired ratios (A's time over B's), so that a
+ * machine's load shifts both sides of a pair alike. The commands' output and messages go to /dev/null.
  * Usage: pair_bench RUNS FOLDER COMMAND_A... -- COMMAND_B... */
 
 #include <fcntl.h>
@@ -74,7 +74,9 @@ int main(int argc, char** argv)
     qsort(ta, (size_t)runs, sizeof *ta, Compare);
     qsort(tb, (size_t)runs, sizeof *tb, Compare);
     qsort(ratio, (size_t)runs, sizeof *ratio, Compare);
-    printf("%s: %.2f ms; %s: %.2f ms; median of the paired ratios %.2f (quartiles %.2f to %.2f)\n", a[0],
-           ta[runs / 2], b[0], tb[runs / 2], ratio[runs / 2], ratio[runs / 4], ratio[3 * runs / 4]);
+    /* The two commands may be one program: the caller's heading says which is which. */
+    printf("  %.2f ms against %.2f ms (medians): %.2f times (median of %d paired ratios; the middle half "
+           "%.2f to %.2f)\n",
+           ta[runs / 2], tb[runs / 2], ratio[runs / 2], runs, ratio[runs / 4], ratio[3 * runs / 4]);
     return 0;
 }

@@ -36,8 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Runs the program with the arguments in the folder, its output to /dev/null; aborts
-/// unless it succeeds. Returns its peak resident memory in KiB.
+/// Runs the program with the arguments in the folder, its output and messages to /dev/null
+/// (a comparison's summary would fill the table's lines); aborts, naming it, unless it
+/// succeeds. Returns its peak resident memory in KiB.
 long Run(const std::vector<std::string>& command, const fs::path& folder)
 {
     std::vector<char*> argv;
@@ -46,6 +47,7 @@ long Run(const std::vector<std::string>& command, const fs::path& folder)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string cwd = folder.string();
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
@@ -53,7 +55,10 @@ long Run(const std::vector<std::string>& command, const fs::path& folder)
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "process_bench: %s failed in %s\n", command.front().c_str(), cwd.c_str());
+        std::abort();
+    }
     return usage.ru_maxrss;
 }
 

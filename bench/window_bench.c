@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <xcb/xcb.h>
@@ -45,6 +46,13 @@ static double TimeToMapped(xcb_connection_t* x, const char* program)
     return mapped;
 }
 
+/* The program's file name, without its folder. */
+static const char* Name(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 static int Compare(const void* a, const void* b)
 {
     const double x = *(const double*)a, y = *(const double*)b;
@@ -80,8 +88,9 @@ int main(int argc, char** argv)
     qsort(a, (size_t)runs, sizeof *a, Compare);
     qsort(b, (size_t)runs, sizeof *b, Compare);
     qsort(ratio, (size_t)runs, sizeof *ratio, Compare);
-    printf("%s: median %.1f ms\n%s: median %.1f ms\nmedian of the paired ratios: %.3f; ratio of the medians: %.3f\n",
-           argv[2], a[runs / 2], argv[3], b[runs / 2], ratio[runs / 2], a[runs / 2] / b[runs / 2]);
+    printf("  %s %.1f ms against %s %.1f ms (medians): %.3f times (median of %d paired ratios; "
+           "ratio of the medians %.3f)\n",
+           Name(argv[2]), a[runs / 2], Name(argv[3]), b[runs / 2], ratio[runs / 2], runs, a[runs / 2] / b[runs / 2]);
     xcb_disconnect(x);
     return 0;
 }

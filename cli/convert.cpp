@@ -321,17 +321,17 @@ public:
         // A report past the rows a list holds is announced as the old program did; a total
         // of the purchase list past 64 bits names the part.
         if (failure.kind == Failure::Kind::Overflow && !failure.ofOutput) {
-            Print(err_, {failure.report, ": sorry, parts count overflow...\n"});
+            Tell({failure.report, ": sorry, parts count overflow...\n"});
         }
         const std::string detail = failure.kind == Failure::Kind::Overflow && failure.ofOutput ? failure.reason : failure.Detail();
         const bool withDetail = (!failure.TextSaysAll() || failure.ofOutput) && !detail.empty();
-        Print(err_, {failure.report, ": ", failure.Text(), withDetail ? " (" : "", withDetail ? detail : "",
-                     withDetail ? ")" : "", "\n"});
+        Tell({failure.report, ": ", failure.Text(), withDetail ? " (" : "", withDetail ? detail : "",
+              withDetail ? ")" : "", "\n"});
     }
     /// A warning whose text names its reports stands alone.
     void Warned(const Warning& warning) override
     {
-        Print(err_, {warning.Report, warning.Report.empty() ? "" : ": ", warning.Text, "\n"});
+        Tell({warning.Report, warning.Report.empty() ? "" : ": ", warning.Text, "\n"});
     }
     /// What a workbook could not show, with kelvo-convert's way to choose another code page.
     void Undecoded(const DecodeWarning& warning) override
@@ -341,10 +341,18 @@ public:
     /// The comparison's summary comes last, whatever was written.
     void Finished(const Job& job, const JobEnd& end) override
     {
-        if (job.Kind == JobKind::Comparison && !end.Summary.empty()) Print(err_, {end.Summary, "\n"});
+        if (job.Kind == JobKind::Comparison && !end.Summary.empty()) Tell({end.Summary, "\n"});
     }
 
 private:
+    /// A message on stderr after the paths printed before it: stdout to a file or a pipe
+    /// is buffered, and a log of both (2>&1) would show the messages first.
+    void Tell(std::initializer_list<std::string_view> parts)
+    {
+        std::fflush(out_);
+        Print(err_, parts);
+    }
+
     std::FILE* out_;
     std::FILE* err_;
 };

@@ -133,6 +133,27 @@ TEST_F(ConvertTest, OneBadFileAmongSeveral)
     EXPECT_FALSE(Exists("folderAll.csv"));
 }
 
+// A batch over many folders keeps some of them open between reports; where descriptors are
+// few (ulimit -n), it needs no more of them than one report does.
+TEST_F(ConvertTest, ABatchOverManyFoldersFitsFewDescriptors)
+{
+    std::vector<std::string> reports;
+    std::string written;
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = "d" + std::to_string(i);
+        mkdir((dir / folder).c_str(), 0700);
+        Report(folder + "/r.BOM");
+        reports.push_back(folder + "/r.BOM");
+        written += folder + "/rAll.csv\n" + folder + "/rCnt.csv\n";
+    }
+    test::ProcessSetup fewDescriptors;
+    fewDescriptors.shellPrefix = "prlimit --nofile=12 env ";  // the shell's own redirections need more
+    const auto result = Run(reports, fewDescriptors);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, written);
+}
+
 TEST_F(ConvertTest, UnwritableListDoesNotStopTheOther)
 {
     Report("a.BOM");
@@ -806,6 +827,29 @@ TEST_F(ConvertTest, ReportsOfTheUsersCodePage)
     }
     const auto named = Run({"-x", "--encoding", "CP932", "jp.BOM"});
     EXPECT_EQ(named.err, "");
+}
+
+// A log made with 2>&1 tells each report's paths and messages in the order they happened,
+// though stdout to a file is buffered and stderr is not.
+TEST_F(ConvertTest, PathsAndMessagesKeepTheirOrderInOneStream)
+{
+    Report("a.BOM");
+    Report("c.BOM");
+    Report("jp.BOM", "T\r\n1\t1\tR1\t\x81\r\n");
+    const std::string undecoded = "jp.BOM: warning: not UTF-8 text, read as CP1252: 1 character could not be read and "
+                                  "shows as U+FFFD in jp.xlsx (--encoding names another code page)\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-a", "a.BOM", "missing.BOM", "c.BOM"},
+         "aAll.csv\nmissing.BOM: File Error... (missing.BOM: No such file or directory)\ncAll.csv\n"},
+        {{"-x", "a.BOM", "jp.BOM"}, "a.xlsx\n" + undecoded + "jp.xlsx\n"},
+        {{"--compare", "a.BOM", "c.BOM"}, "cDiff.csv\ncDiffCnt.csv\n0 added, 0 removed, 0 changed; 0 parts with another quantity: no differences\n"},
+    };
+    test::ProcessSetup oneStream;
+    oneStream.stderrToStdout = true;
+    for (const auto& [args, out] : cases) {
+        const auto result = Run(args, oneStream);
+        EXPECT_EQ(result.out, out) << testing::PrintToString(args);
+    }
 }
 
 TEST_F(ConvertTest, StdoutThatCannotBeWrittenIsAFailure)

@@ -97,7 +97,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                           ShellQuoted(program);
     for (const std::string& arg : args) command += " " + ShellQuoted(arg);
     const std::string out = setup.stdoutPath.empty() ? capture / "out" : setup.stdoutPath;
-    command += " >" + ShellQuoted(out) + " 2>" + ShellQuoted(capture / "err") + " </dev/null";
+    command += " >" + ShellQuoted(out) + (setup.stderrToStdout ? " 2>&1" : " 2>" + ShellQuoted(capture / "err")) +
+               " </dev/null";
     const int status = std::system(command.c_str());
     ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

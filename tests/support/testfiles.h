@@ -60,6 +60,7 @@ struct ProcessSetup {
     std::string shellPrefix{};  ///< shell commands run first in the same shell ("ulimit -f 1; ")
     std::string environment{};  ///< assignments put before the program ("LD_PRELOAD=... ")
     std::string stdoutPath{};   ///< where its stdout goes instead of the result's out
+    bool stderrToStdout = false;  ///< stderr joins stdout as with `2>&1`: out holds both, in order
 };
 
 /// Runs the program with the arguments in the folder and waits for it to end.
