@@ -1,8 +1,8 @@
 #define _GNU_SOURCE /* posix_spawn_file_actions_addchdir_np */
-/* Two commands run in turns, each whole (spawned and waited for), in one folder: the
- * median of each and the median of their paired ratios (A's time over B's), so that a
- * machine's load shifts both sides of a pair alike. The commands' output and messages go to /dev/null.
- * Usage: pair_bench RUNS FOLDER COMMAND_A... -- COMMAND_B... */
+/* Two commands run in turns, each whole (spawned and waited for) in one folder, their
+ * output and messages to /dev/null: the medians and the paired ratio of bench/inturns.h.
+ * Usage: pair_bench RUNS FOLDER COMMAND_A... -- COMMAND_B... (absolute paths: the
+ * commands start in FOLDER) */
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,16 +10,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
+
+#include "inturns.h"
 
 extern char** environ;
-
-static double Now(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 static double Run(char** argv, const char* folder)
 {
@@ -40,10 +34,15 @@ static double Run(char** argv, const char* folder)
     return Now() - start;
 }
 
-static int Compare(const void* a, const void* b)
+struct Commands {
+    char** argv[2];
+    const char* folder;
+};
+
+static double RunSide(void* context, int side)
 {
-    const double x = *(const double*)a, y = *(const double*)b;
-    return (x > y) - (x < y);
+    const struct Commands* commands = context;
+    return Run(commands->argv[side], commands->folder);
 }
 
 int main(int argc, char** argv)
@@ -59,24 +58,11 @@ int main(int argc, char** argv)
     const int runs = atoi(argv[1]);
     const char* folder = argv[2];
     argv[split] = NULL;
-    char** a = argv + 3;
-    char** b = argv + split + 1;
-    double* ta = calloc((size_t)runs, sizeof *ta);
-    double* tb = calloc((size_t)runs, sizeof *tb);
-    double* ratio = calloc((size_t)runs, sizeof *ratio);
-    Run(a, folder); /* warm the caches once */
-    Run(b, folder);
-    for (int i = 0; i < runs; ++i) {
-        ta[i] = Run(a, folder);
-        tb[i] = Run(b, folder);
-        ratio[i] = ta[i] / tb[i];
-    }
-    qsort(ta, (size_t)runs, sizeof *ta, Compare);
-    qsort(tb, (size_t)runs, sizeof *tb, Compare);
-    qsort(ratio, (size_t)runs, sizeof *ratio, Compare);
+    struct Commands commands = {{argv + 3, argv + split + 1}, folder};
+    const struct InTurns m = MeasureInTurns(runs, RunSide, &commands);
     /* The two commands may be one program: the caller's heading says which is which. */
     printf("  %.2f ms against %.2f ms (medians): %.2f times (median of %d paired ratios; the middle half "
            "%.2f to %.2f)\n",
-           ta[runs / 2], tb[runs / 2], ratio[runs / 2], runs, ratio[runs / 4], ratio[3 * runs / 4]);
+           m.first, m.second, m.ratio, runs, m.low, m.high);
     return 0;
 }

@@ -10,17 +10,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <xcb/xcb.h>
 
-extern char** environ;
+#include "inturns.h"
 
-static double Now(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+extern char** environ;
 
 /* Milliseconds from spawning the program to the MapNotify of its window on the root. */
 static double TimeToMapped(xcb_connection_t* x, const char* program)
@@ -53,10 +47,15 @@ static const char* Name(const char* path)
     return slash ? slash + 1 : path;
 }
 
-static int Compare(const void* a, const void* b)
+struct Programs {
+    xcb_connection_t* x;
+    const char* program[2];
+};
+
+static double MapSide(void* context, int side)
 {
-    const double x = *(const double*)a, y = *(const double*)b;
-    return (x > y) - (x < y);
+    const struct Programs* programs = context;
+    return TimeToMapped(programs->x, programs->program[side]);
 }
 
 int main(int argc, char** argv)
@@ -75,22 +74,11 @@ int main(int argc, char** argv)
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
-    double* a = calloc((size_t)runs, sizeof *a);
-    double* b = calloc((size_t)runs, sizeof *b);
-    double* ratio = calloc((size_t)runs, sizeof *ratio);
-    TimeToMapped(x, argv[2]); /* warm the caches once */
-    TimeToMapped(x, argv[3]);
-    for (int i = 0; i < runs; ++i) {
-        a[i] = TimeToMapped(x, argv[2]);
-        b[i] = TimeToMapped(x, argv[3]);
-        ratio[i] = a[i] / b[i];
-    }
-    qsort(a, (size_t)runs, sizeof *a, Compare);
-    qsort(b, (size_t)runs, sizeof *b, Compare);
-    qsort(ratio, (size_t)runs, sizeof *ratio, Compare);
+    struct Programs programs = {x, {argv[2], argv[3]}};
+    const struct InTurns m = MeasureInTurns(runs, MapSide, &programs);
     printf("  %s %.1f ms against %s %.1f ms (medians): %.3f times (median of %d paired ratios; "
            "ratio of the medians %.3f)\n",
-           Name(argv[2]), a[runs / 2], Name(argv[3]), b[runs / 2], ratio[runs / 2], runs, a[runs / 2] / b[runs / 2]);
+           Name(argv[2]), m.first, Name(argv[3]), m.second, m.ratio, runs, m.first / m.second);
     xcb_disconnect(x);
     return 0;
 }
