@@ -48,21 +48,24 @@ void ListTable::Row(std::size_t i, std::vector<Cell>& cells) const
 {
     const RowOf& row = rows_[i];
     const Item& item = *row.item;
-    cells.clear();
+    // The same vector row after row: its size is set once, its cells overwritten.
+    const std::size_t own = kind_ == Kind::AllParts ? 3 : 4;
+    cells.resize(own + extraColumns_);
+    Cell* cell = cells.data();
     if (kind_ == Kind::AllParts) {
-        cells.push_back({item.Refs[row.ref]});
-        cells.push_back({item.Part});
-        cells.push_back({{}, 1, true});
+        cell[0] = {item.Refs[row.ref]};
+        cell[1] = {item.Part};
+        cell[2] = {{}, 1, true};
     } else {
         // A merged line shows its first item's number and the prefix of that item's
         // first reference, none when it has none.
-        cells.push_back({{}, item.No, true});
-        cells.push_back({item.Refs.empty() ? std::string_view() : TBomFile::RefPrefix(item.Refs.front())});
-        cells.push_back({item.Part});
-        cells.push_back({{}, row.qty, true});
+        cell[0] = {{}, item.No, true};
+        cell[1] = {item.Refs.empty() ? std::string_view() : TBomFile::RefPrefix(item.Refs.front())};
+        cell[2] = {item.Part};
+        cell[3] = {{}, row.qty, true};
     }
     for (std::size_t j = 0; j < extraColumns_; ++j) {
-        cells.push_back({j < item.Extra.size() ? std::string_view(item.Extra[j]) : std::string_view()});
+        cell[own + j] = {j < item.Extra.size() ? std::string_view(item.Extra[j]) : std::string_view()};
     }
 }
 
