@@ -23,31 +23,37 @@ void ListTable::Block(std::size_t line, std::vector<Cell>& cells) const
 }
 
 ListTable::ListTable(Kind kind, const TBomFile& bom, std::string_view bomPath, std::string_view date)
-    : kind_(kind), block_{bom.Title, bomPath, date}, extraColumns_(bom.ExtraColumns())
+    : kind_(kind), block_{bom.Title, bomPath, date}, extraColumns_(bom.ExtraColumns()), items_(bom.Items)
 {
     columns_ = kind == Kind::AllParts ? std::vector<std::string>{"ref", "part", "Q'ty"}
                                       : std::vector<std::string>{"No.", "ref", "part", "Q'ty"};
     for (std::size_t j = 0; j < extraColumns_; ++j) columns_.push_back(bom.ExtraColumnName(j));
 
+    // A report holds far fewer than 2^32 items or references (it is read whole, within
+    // its bound of bytes), so each fits its 32 bits.
     const std::vector<Item>& items = bom.Items;
     if (kind == Kind::AllParts) {
         rows_.reserve(static_cast<std::size_t>(bom.RowCount()));
-        for (const Item& item : items) {
-            for (std::size_t r = 0; r < item.Refs.size(); ++r) rows_.push_back({&item, r, 1});
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            for (std::size_t r = 0; r < items[i].Refs.size(); ++r) {
+                rows_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(r)});
+            }
         }
         return;
     }
     for (std::size_t i = 0; i < items.size();) {
-        RowOf row{&items[i], 0, items[i].Qty};
-        for (++i; i < items.size() && SamePart(items[i], *row.item); ++i) row.qty += items[i].Qty;
-        rows_.push_back(row);
+        const std::size_t first = i;
+        std::int64_t qty = items[i].Qty;
+        for (++i; i < items.size() && SamePart(items[i], items[first]); ++i) qty += items[i].Qty;
+        rows_.push_back({static_cast<std::uint32_t>(first), 0});
+        quantities_.push_back(qty);
     }
 }
 
 void ListTable::Row(std::size_t i, std::vector<Cell>& cells) const
 {
     const RowOf& row = rows_[i];
-    const Item& item = *row.item;
+    const Item& item = items_[row.item];
     // The same vector row after row: its size is set once, its cells overwritten.
     const std::size_t own = kind_ == Kind::AllParts ? 3 : 4;
     cells.resize(own + extraColumns_);
@@ -62,7 +68,7 @@ void ListTable::Row(std::size_t i, std::vector<Cell>& cells) const
         cell[0] = {{}, item.No, true};
         cell[1] = {item.Refs.empty() ? std::string_view() : TBomFile::RefPrefix(item.Refs.front())};
         cell[2] = {item.Part};
-        cell[3] = {{}, row.qty, true};
+        cell[3] = {{}, quantities_[i], true};
     }
     for (std::size_t j = 0; j < extraColumns_; ++j) {
         cell[own + j] = {j < item.Extra.size() ? std::string_view(item.Extra[j]) : std::string_view()};

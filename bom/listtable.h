@@ -51,17 +51,20 @@ public:
     void Row(std::size_t i, std::vector<Cell>& cells) const override;
 
 private:
+    // Eight bytes a row, a list of 10,000 rows in 80 KB: every page a list holds is a
+    // page the system must hand the process first.
     struct RowOf {
-        const Item* item;
-        std::size_t ref;   // which reference of the item; none when it has none
-        std::int64_t qty;  // the parts-count line's quantity
+        std::uint32_t item;  // its index in the report's items
+        std::uint32_t ref;   // which reference of the item; none when it has none
     };
 
     Kind kind_;
     std::string_view block_[3];
     std::vector<std::string> columns_;
     std::size_t extraColumns_;
+    const std::vector<Item>& items_;
     std::vector<RowOf> rows_;
+    std::vector<std::int64_t> quantities_;  // the parts-count lines' quantities, a row each
 };
 
 }  // namespace kelvo
