@@ -22,11 +22,9 @@ std::string_view DigitRun(std::string_view text, std::size_t& at)
 
 void NaturalKeyCursor::StartRun()
 {
-    std::size_t end = at_;
-    const std::string_view digits_ = DigitRun(text_, end);
-    at_ = end - digits_.size();
-    runEnd_ = end;
-    const std::size_t digits = digits_.size();
+    runEnd_ = at_;
+    const std::size_t digits = DigitRun(text_, runEnd_).size();
+    at_ = runEnd_ - digits;  // past the leading zeros
     pendingSize_ = 0;
     pendingAt_ = 0;
     pending_[pendingSize_++] = '0';

@@ -73,28 +73,20 @@ class FieldQuoting {
 public:
     explicit FieldQuoting(char delimiter);
 
-    /// Looks at eight bytes at a time (a field of 4 to 7 in one look): lists are made of
-    /// millions of short fields.
+    /// Looks at eight bytes at a time (a short field as CopyUnlessNeeded does): lists are
+    /// made of millions of short fields.
     bool Needed(std::string_view field) const
     {
         const char* bytes = field.data();
         const std::size_t size = field.size();
-        if (size >= 8) {
-            for (std::size_t at = 0; at + 8 <= size; at += 8) {
-                if (AnySpecial(Load<std::uint64_t>(bytes + at))) return true;
-            }
-            return size % 8 != 0 && AnySpecial(Load<std::uint64_t>(bytes + size - 8));
+        if (size <= kShortField) {
+            char scratch[kShortField];
+            return !CopyUnlessNeeded(field, scratch);
         }
-        if (size >= 4) {
-            // Two looks that may overlap, the field's first four bytes and its last four.
-            const std::uint64_t first = Load<std::uint32_t>(bytes);
-            const std::uint64_t last = Load<std::uint32_t>(bytes + size - 4);
-            return AnySpecial(first | last << 32);
+        for (std::size_t at = 0; at + 8 <= size; at += 8) {
+            if (AnySpecial(Load<std::uint64_t>(bytes + at))) return true;
         }
-        for (std::size_t at = 0; at < size; ++at) {
-            if (IsSpecial(bytes[at])) return true;
-        }
-        return false;
+        return size % 8 != 0 && AnySpecial(Load<std::uint64_t>(bytes + size - 8));
     }
     /// The longest field CopyUnlessNeeded takes.
     static constexpr std::size_t kShortField = 16;
@@ -115,6 +107,7 @@ public:
             return true;
         }
         if (size >= 4) {
+            // Two looks that may overlap, the field's first four bytes and its last four.
             const auto first = Load<std::uint32_t>(bytes);
             const auto last = Load<std::uint32_t>(bytes + size - 4);
             if (AnySpecial(first | std::uint64_t{last} << 32)) return false;

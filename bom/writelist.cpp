@@ -32,7 +32,8 @@ public:
         out_.append(text);
     }
     void WriteBytes(std::string_view bytes) { out_.append(bytes); }
-    char* Room(std::size_t size) { return size <= sizeof room_ ? room_ : nullptr; }
+    /// Room for a short field (FieldQuoting::kShortField bytes at most).
+    char* Room(std::size_t /*size*/) { return room_; }
     void Advance(std::size_t size) { out_.append(room_, size); }
     void Put(char c) { out_.push_back(c); }
 
@@ -110,12 +111,10 @@ private:
     // short, and looked at and copied a word or two at a time.
     void Field(std::string_view field)
     {
-        if (field.size() <= FieldQuoting::kShortField) {
-            char* room = out_.Room(FieldQuoting::kShortField);
-            if (room != nullptr && quoting_.CopyUnlessNeeded(field, room)) {
-                out_.Advance(field.size());
-                return;
-            }
+        if (field.size() <= FieldQuoting::kShortField &&
+            quoting_.CopyUnlessNeeded(field, out_.Room(FieldQuoting::kShortField))) {
+            out_.Advance(field.size());
+            return;
         }
         if (quoting_.Needed(field)) {
             out_.Write(FieldQuoting::Quoted(field));
